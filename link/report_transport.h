@@ -1,0 +1,51 @@
+#pragma once
+// The report exchanges with the adapter: chunked block read and write of
+// device memory, the short request and bare reply read of the firmware update,
+// and the configuration-byte request. Owns the shared request and reply
+// buffers. Never logs; every result is a success flag (or a count).
+
+#include <cstdint>
+
+#include "link/link_state.h"
+#include "link/pause.h"
+#include "link/report.h"
+
+namespace ps::link {
+
+class ReportTransport {
+public:
+    // `state` supplies hidDevice and adapterReady; `pause` takes every wait.
+    ReportTransport(LinkState& state, PauseFunction pause);
+
+    // Reads `length` bytes of device memory from `address` into `buffer`, in
+    // chunks of at most 59 bytes, 25 ms before each. Length 0: true, nothing
+    // sent. False on a failed transfer, ack 0 or a nonzero error byte; the
+    // chunks read before stay in `buffer`.
+    bool ReadBlock(Command command, std::uint16_t address, std::uint8_t* buffer, std::uint16_t length);
+    // As ReadBlock, writing `data`; only ack is tested on the replies.
+    bool WriteBlock(Command command, std::uint16_t address, const std::uint8_t* data, std::uint16_t length);
+    // One short request, no reply read. Sends nothing (returns false) while
+    // the adapter is not ready. Count 5 sends data bytes 1..4 with count 4.
+    bool SendReport(Command command, const std::uint8_t* data, std::int32_t count);
+    // Reads one reply and copies `length` (at most 59) payload bytes into
+    // `buffer`. -1: adapter not ready, nothing read; 0: failed or refused.
+    std::int32_t ReceiveReport(std::uint8_t* buffer, std::int32_t length);
+    // Command 144 with `value` in request byte 2, then one reply read; no
+    // result, adapterReady not consulted. Needs a held device (does nothing
+    // without one).
+    void SetAdapterConfigByte(std::uint8_t value);
+
+    const Report& requestReport() const { return requestReport_; }
+    const Report& replyReport() const { return replyReport_; }
+    void pause(std::chrono::milliseconds duration) const { pause_(duration); }
+
+private:
+    bool exchange(bool readReply);
+
+    LinkState& state_;
+    PauseFunction pause_;
+    Report requestReport_{};
+    Report replyReport_{};
+};
+
+}  // namespace ps::link
