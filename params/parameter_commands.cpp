@@ -67,6 +67,7 @@ void ServoSession::imgReadClick() {
         log_.appendLine("Error 03:Can't read parameter!");
         return;
     }
+    lastReadBlock_ = block;
     switch (found) {
     case ServoFamily::FamilyA:
         servoName_ = servoNameText(block.data());

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "link/front_end.h"
@@ -36,6 +37,9 @@ public:
     void imgSaveClick();                 // SAVE
 
     const ParamBlock& paramBlock() const { return paramBlock_; }
+    // The block the last READ got from the servo (READ's own buffer, kept
+    // for front ends that show or store it), or nothing before the first.
+    const std::optional<ParamBlock>& lastReadBlock() const { return lastReadBlock_; }
     const std::string& servoName() const { return servoName_; }
     EditorState& editor() { return editor_; }
     link::LinkState& linkState() { return state_; }
@@ -56,6 +60,7 @@ private:
     FileChooser& files_;
 
     ParamBlock paramBlock_{};
+    std::optional<ParamBlock> lastReadBlock_;
     std::string servoName_;
     // The poll's own identify buffers (the shared report buffers stay as the
     // last command left them).

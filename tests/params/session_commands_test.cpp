@@ -77,6 +77,7 @@ TEST_F(CommandTest, ReadOfFamilyAShowsTheServoWithTheFixedPauses) {
                                                          "request 205", "reply"}));
     // READ decodes its own buffer; paramBlock stays as it was.
     EXPECT_EQ(session.paramBlock(), ParamBlock{});
+    EXPECT_EQ(session.lastReadBlock(), sim::demoServoBlock());
     // READ does not switch the editor page.
     EXPECT_EQ(paramsDisplay.pageChanges, 0);
 }
