@@ -1,0 +1,88 @@
+#pragma once
+// The servo configuration file (*.svo): exactly the 95 bytes of a parameter
+// block in block order, no header, no checksum.
+//
+// Reading takes up to 95 bytes from the start of the file; a shorter file
+// replaces only its own length of the block, bytes after the 95th are
+// ignored. Writing replaces the target whole or not at all: the bytes go to
+// a temporary file in the target's directory, which is flushed, synced and
+// then renamed over the target; on any failure the temporary file is removed
+// and the target is left as it was.
+
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "params/param_block.h"
+
+namespace ps::params {
+
+// A configuration file that cannot be opened, created or written. what() is
+// the whole message shown to the user, e.g. "Cannot open file /tmp/a.svo".
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The path as the user chose it, for messages (UTF-8).
+std::string pathText(const std::filesystem::path& path);
+
+// Reads up to 95 bytes of `path` into `block` from offset 0 and returns how
+// many were read (0..95). The rest of `block` keeps its content. Throws
+// FileError "Cannot open file <path>" when the file cannot be opened or
+// read; `block` is then unchanged.
+std::size_t readSvoFile(const std::filesystem::path& path, ParamBlock& block);
+
+// Stages of a write, for fault injection in tests.
+enum class SvoWriteStage { write, flush, sync, close, rename };
+
+// Writes one configuration file in two steps, so that a command can create
+// the file before it encodes the editor into the block:
+//   SvoFileWriter writer(path);   // creates the temporary file, or throws
+//   ... encode ...
+//   writer.commit(block);          // writes and renames, or throws
+// Both steps throw FileError "Cannot create file <path>" (the target's path).
+// A writer that is destroyed without a successful commit removes its
+// temporary file. Not copyable; one commit per writer.
+class SvoFileWriter {
+public:
+    // Returns false to make that stage fail as if the file system had
+    // refused it. Production code passes nothing.
+    using FaultInjector = std::function<bool(SvoWriteStage)>;
+
+    // Creates the temporary file next to `path`. Throws FileError when it
+    // cannot be created, or when `path` names an existing file that cannot
+    // be written or a directory.
+    explicit SvoFileWriter(std::filesystem::path path, FaultInjector faults = {});
+    ~SvoFileWriter();
+    SvoFileWriter(const SvoFileWriter&) = delete;
+    SvoFileWriter& operator=(const SvoFileWriter&) = delete;
+
+    // Writes the 95 bytes, flushes and syncs them, closes the temporary file
+    // and renames it over the target. On failure removes the temporary file
+    // and throws FileError; the target is untouched. A second commit throws.
+    void commit(const ParamBlock& block);
+
+    const std::filesystem::path& target() const { return target_; }
+    // The temporary file while one exists (for tests), else empty.
+    const std::filesystem::path& temporaryPath() const { return temporary_; }
+
+private:
+    [[noreturn]] void fail();
+    bool stageAllowed(SvoWriteStage stage) const;
+    void discardTemporary() noexcept;
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    std::FILE* file_ = nullptr;
+    FaultInjector faults_;
+    bool done_ = false;
+};
+
+// Creates and commits in one go.
+void writeSvoFile(const std::filesystem::path& path, const ParamBlock& block);
+
+}  // namespace ps::params
