@@ -40,9 +40,15 @@ constexpr std::size_t kPartialWriteBytes = 10;
 std::filesystem::path temporaryNameFor(const std::filesystem::path& target, unsigned attempt) {
     static std::atomic<unsigned> counter{0};
     const auto ticks = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::string suffix = ".";
+    suffix += std::to_string(ticks % 1000000u);
+    suffix += '-';
+    suffix += std::to_string(counter++);
+    suffix += '-';
+    suffix += std::to_string(attempt);
+    suffix += ".tmp";
     std::filesystem::path name = target;
-    name += "." + std::to_string(ticks % 1000000u) + "-" + std::to_string(counter++) + "-" + std::to_string(attempt) +
-            ".tmp";
+    name += suffix;
     return name;
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+// The window's pictures, drawn by the program at the sizes the layout gives.
+// Each call draws a new picture; the window draws each once at start.
+
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+
+namespace ps::app::artwork {
+
+inline constexpr QSize kBannerSize{760, 251};
+inline constexpr QSize kFooterSize{760, 36};
+inline constexpr QSize kPageBackgroundSize{760, 370};
+inline constexpr QSize kIndicatorSize{512, 512};
+inline constexpr QSize kDialogBackgroundSize{442, 196};
+inline constexpr QSize kCommandPictureSize{255, 114};
+inline constexpr QSize kSideBarPictureSize{85, 50};
+inline constexpr QSize kSceneTileSize{64, 64};
+
+// Where the support link sits on the FamilyA page, in page pixels (the
+// picture is stretched over the page); the click area img8 lies over it.
+inline constexpr QRect kSupportLinkArea{448, 0, 161, 41};
+
+// Header banner with the title "Program Software". `logArea` is where the
+// message log lies over the banner (banner pixels); it gets a framed well.
+QPixmap headerBanner(const QRect& logArea);
+QPixmap footerBanner();
+// Background of the FamilyA editor page, with the support link area.
+QPixmap familyAPageBackground();
+QPixmap familyBPageBackground();
+// Round indicator lamps: lit green, and a dark red-grey one.
+QPixmap connectedIndicator();
+QPixmap notConnectedIndicator();
+// The confirmation dialog: dark grey panel with a thin blue frame.
+QPixmap dialogBackground();
+// A command picture for the hidden image buttons, carrying `text`.
+QPixmap commandPicture(const QString& text);
+// The small pictures of the hidden side bar images.
+QPixmap sideBarPicture();
+// The tile of the demonstration page's background strip.
+QPixmap sceneTile();
+
+}  // namespace ps::app::artwork

@@ -1,0 +1,76 @@
+#include "app/log_memo.h"
+
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace ps::app {
+
+LogMemo::LogMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    // Progress lines replace one another thousands of times in a firmware
+    // update; an undo history of them would only grow.
+    setUndoRedoEnabled(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: #242424; width: 12px; margin: 0; border: none; }"
+        "QScrollBar::handle:vertical { background: #5A5A5A; border-radius: 3px; min-height: 24px; margin: 2px; }"
+        "QScrollBar::handle:vertical:hover { background: #707070; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+}
+
+void LogMemo::appendLine(const QString& line) {
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    if (!document()->isEmpty()) cursor.insertBlock();
+    cursor.insertText(line);
+    showEnd();
+}
+
+void LogMemo::clearLines() { clear(); }
+
+void LogMemo::deleteLastLine() {
+    if (document()->isEmpty()) return;
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    // Take the line break before the last line with it, unless it is the only line.
+    if (cursor.block().previous().isValid()) {
+        cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+    showEnd();
+}
+
+QStringList LogMemo::lines() const {
+    if (document()->isEmpty()) return {};
+    QStringList result;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        result << block.text();
+    }
+    return result;
+}
+
+void LogMemo::repaintNow() {
+    viewport()->repaint();
+}
+
+void LogMemo::showEnd() {
+    QTextCursor end = textCursor();
+    end.movePosition(QTextCursor::End);
+    setTextCursor(end);
+    ensureCursorVisible();
+}
+
+void MemoLog::appendLine(const std::string& line) { memo_.appendLine(QString::fromStdString(line)); }
+
+void MemoLog::clear() { memo_.clearLines(); }
+
+void MemoLog::deleteLastLine() { memo_.deleteLastLine(); }
+
+void MemoLog::repaint() { memo_.repaintNow(); }
+
+}  // namespace ps::app

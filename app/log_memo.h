@@ -1,0 +1,47 @@
+#pragma once
+// The message log memo: a list of text lines, appended at the end, cleared,
+// or shortened by its last line. No limit on the number of lines; nothing is
+// written to a file. The user may edit the text (the memo is not read-only).
+// An empty memo holds no lines, so appending "" to it leaves it empty.
+// The vertical scroll bar is always shown; lines wrap at the memo's width.
+//
+// MemoLog presents the memo to the link core as its MessageLog.
+
+#include <QPlainTextEdit>
+#include <QStringList>
+
+#include "link/front_end.h"
+
+namespace ps::app {
+
+class LogMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit LogMemo(QWidget* parent = nullptr);
+
+    void appendLine(const QString& line);
+    void clearLines();
+    void deleteLastLine();
+    QStringList lines() const;
+    // Draws the memo now, for commands that keep the thread busy.
+    void repaintNow();
+
+private:
+    void showEnd();
+};
+
+class MemoLog : public ps::link::MessageLog {
+public:
+    explicit MemoLog(LogMemo& memo) : memo_(memo) {}
+
+    // Lines are UTF-8.
+    void appendLine(const std::string& line) override;
+    void clear() override;
+    void deleteLastLine() override;
+    void repaint() override;
+
+private:
+    LogMemo& memo_;
+};
+
+}  // namespace ps::app

@@ -1,0 +1,156 @@
+// The window as start-up leaves it: log, indicators, information labels,
+// active pages, position, fonts and colours of the creation handler.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+
+#include "app/log_memo.h"
+#include "app/page_control.h"
+#include "app/picture.h"
+#include "app/spin_edit.h"
+#include "app/timer.h"
+#include "window_fixture.h"
+
+namespace ps::app::test {
+namespace {
+
+TEST_F(WindowTest, LogHoldsExactlyTheVersionLine) {
+    EXPECT_EQ(form->cxm1->lines(), QStringList{QStringLiteral("V0.147")});
+    EXPECT_EQ(form->cxm1->toPlainText(), QStringLiteral("V0.147"));
+}
+
+TEST_F(WindowTest, WindowIsBorderlessFixedSizeAtItsStartPosition) {
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(form->size(), QSize(748, 636));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_EQ(form->pos(), QPoint(200, 200));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Program Software"));
+    EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("Program Software"));
+}
+
+TEST_F(WindowTest, NotConnectedIndicatorShowsAtLeft16) {
+    EXPECT_FALSE(form->imgNoConn->isHidden());
+    EXPECT_TRUE(form->imgConn->isHidden());
+    EXPECT_EQ(form->imgNoConn->geometry(), QRect(16, 607, 25, 25));
+}
+
+TEST_F(WindowTest, ShowConnectionLeavesExactlyOneIndicatorAtLeft16) {
+    for (bool connected : {true, true, false, false, true, false}) {
+        SCOPED_TRACE(connected);
+        form->showConnection(connected);
+        Picture* shown = connected ? form->imgConn : form->imgNoConn;
+        Picture* other = connected ? form->imgNoConn : form->imgConn;
+        EXPECT_FALSE(shown->isHidden());
+        EXPECT_TRUE(other->isHidden());
+        EXPECT_EQ(shown->pos(), QPoint(16, 607));
+    }
+}
+
+TEST_F(WindowTest, InformationLabelsShowTheirBareCaptions) {
+    const struct {
+        const char* name;
+        const char* text;
+    } labels[] = {
+        {"cxlblServoName", "Servo: "}, {"cxlblManuf", "Production: "}, {"cxlblFirm", "Version: "},
+        {"cxlbl5", "Servo: "},         {"cxlbl6", "Production: "},     {"cxlbl7", "Version: "},
+    };
+    for (const auto& label : labels) {
+        SCOPED_TRACE(label.name);
+        EXPECT_EQ(labelText(label.name), QString::fromLatin1(label.text));
+    }
+}
+
+TEST_F(WindowTest, SetInfoLabelWritesTheNamedLabel) {
+    using ps::link::InfoLabel;
+    const struct {
+        InfoLabel label;
+        const char* name;
+    } rows[] = {
+        {InfoLabel::ServoNameA, "cxlblServoName"}, {InfoLabel::ProductionA, "cxlblManuf"},
+        {InfoLabel::VersionA, "cxlblFirm"},        {InfoLabel::ServoNameB, "cxlbl5"},
+        {InfoLabel::ProductionB, "cxlbl6"},        {InfoLabel::VersionB, "cxlbl7"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string text = std::string("Servo: AB 12 ") + row.name;
+        form->setInfoLabel(row.label, text);
+        EXPECT_EQ(labelText(row.name), QString::fromStdString(text));
+        // Auto-sized: the whole text fits.
+        const QLabel* label = child<QLabel>(row.name);
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+    }
+}
+
+TEST_F(WindowTest, DesignPagesAreActiveAndTabStripsHidden) {
+    EXPECT_EQ(form->cxpgcntrl2->activePage(), form->cxtbsht5);
+    EXPECT_EQ(form->cxpgcntrl1->activePage(), form->cxtbsht1);
+    EXPECT_FALSE(form->cxpgcntrl1->tabsVisible());
+    EXPECT_FALSE(form->cxpgcntrl2->tabsVisible());
+    // With the strips hidden each page begins at the top of its control and fills it.
+    EXPECT_EQ(form->cxtbsht5->mapTo(form->cxpgcntrl2, QPoint(0, 0)), QPoint(0, 0));
+    EXPECT_EQ(form->cxtbsht5->size(), QSize(760, 673));
+    EXPECT_EQ(form->cxtbsht1->mapTo(form->cxpgcntrl1, QPoint(0, 0)), QPoint(0, 0));
+    EXPECT_EQ(form->cxtbsht1->size(), QSize(761, 353));
+    // The footer follows the grown page's bottom; the backgrounds fill their pages.
+    EXPECT_EQ(form->img2->geometry(), QRect(0, 600, 760, 73));
+    EXPECT_EQ(form->img4->geometry(), QRect(0, 0, 761, 353));
+    EXPECT_EQ(form->img9->geometry(), QRect(0, 0, 761, 353));
+}
+
+TEST_F(WindowTest, PollTimerIsStoppedAt300Milliseconds) {
+    EXPECT_EQ(form->tmr1->interval(), 300);
+    EXPECT_FALSE(form->pollTimer().isActive());
+    form->pollTimer().start();
+    EXPECT_TRUE(form->tmr1->isActive());
+    form->pollTimer().stop();
+    EXPECT_FALSE(form->tmr1->isActive());
+}
+
+TEST_F(WindowTest, CreationHandlerSetsFontsAndColours) {
+    // The page's label font (cxlbl1's) goes to the value labels, the level
+    // labels and the check boxes, colour included.
+    for (const char* name : {"lbl2", "lbl6", "lbl3", "lbl4", "lbl5", "lbl7", "lbl8", "lbl9", "lbl10", "ckOLpro",
+                             "ckSoftStart", "ckInv", "ckNB", "ckSSR"}) {
+        SCOPED_TRACE(name);
+        const QWidget* widget = child(name);
+        EXPECT_EQ(widget->font().family(), QStringLiteral("Arial"));
+        EXPECT_EQ(widget->font().pixelSize(), 15);
+        EXPECT_TRUE(widget->font().bold());
+        EXPECT_EQ(widget->palette().color(QPalette::WindowText), QColor(Qt::white));
+    }
+    // The servo name's font goes to the production and version labels.
+    for (const char* name : {"cxlblManuf", "cxlblFirm"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(child(name)->font(), form->cxlblServoName->font());
+        EXPECT_TRUE(child(name)->font().bold());
+    }
+    // The hidden PPM label keeps the window's font.
+    EXPECT_EQ(form->lbl1->font().pixelSize(), 11);
+    for (const char* name : {"edtL2Time", "edtL3Time", "edtL1PWM", "edtL2PWM", "edtL3PWM"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(child(name)->font(), form->edtL1Time->font());
+    }
+    EXPECT_EQ(form->rzpnl1->palette().color(QPalette::Window), QColor(0x23, 0x18, 0x15));
+    EXPECT_EQ(form->cxm1->palette().color(QPalette::Base), QColor(0x2A, 0x2A, 0x2A));
+    EXPECT_EQ(form->cxhyprlnkdt1->palette().color(QPalette::Window), QColor(0x48, 0x51, 0x57));
+}
+
+TEST_F(WindowTest, SubstitutesResolveToInstalledFonts) {
+    const struct {
+        const char* asked;
+        const char* resolved;
+    } fonts[] = {
+        {"Arial", "Liberation Sans"},
+        {"MS Sans Serif", "Liberation Sans"},
+        {"Agency FB", "Liberation Sans Narrow"},
+        {"Arial Narrow", "Liberation Sans Narrow"},
+    };
+    for (const auto& font : fonts) {
+        SCOPED_TRACE(font.asked);
+        EXPECT_EQ(QFontInfo(QFont(QString::fromLatin1(font.asked))).family(), QString::fromLatin1(font.resolved));
+    }
+}
+
+}  // namespace
+}  // namespace ps::app::test
