@@ -29,7 +29,10 @@ public:
     virtual std::string path() const = 0;
 
     // Writes one output report; byte 0 is the report id. Blocks until sent.
-    // Returns false when the device is gone or the write failed.
+    // Input reports that arrived unasked before it (a reply later than its
+    // read's time-out) are discarded first, so every read after this write
+    // gets this request's reply. Returns false when the device is gone or
+    // the write failed.
     virtual bool writeReport(const Report& report) = 0;
     // Reads one input report into `report` (byte 0 as the driver delivers it).
     // Waits at most the backend's read time-out (1 s for hidapi); expiry,

@@ -46,6 +46,14 @@ inline constexpr std::size_t kMaxData = 61;
 static_assert(kData + kMaxData == kReportSize);
 }  // namespace short_request
 
+// Configuration-byte request (SetAdapterConfigByte): command 144, the value
+// in byte 2; the bytes after it are whatever the previous request left.
+namespace config_byte_request {
+inline constexpr std::size_t kReportId = 0;
+inline constexpr std::size_t kCommand = 1;
+inline constexpr std::size_t kValue = 2;
+}  // namespace config_byte_request
+
 // Reply to every command.
 namespace reply {
 inline constexpr std::size_t kReportId = 0;

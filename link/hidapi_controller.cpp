@@ -1,0 +1,136 @@
+#include "link/hidapi_controller.h"
+
+#include <hidapi/hidapi.h>
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "link/wide_text.h"
+
+namespace ps::link {
+
+namespace {
+
+std::string hidapiError(hid_device* device) {
+    const wchar_t* message = hid_error(device);
+    return message != nullptr ? wideToUtf8(message) : std::string("unknown error");
+}
+
+// One HID device, opened at its first transfer and closed when it leaves or
+// is destroyed.
+class HidapiDevice : public EnumeratedDevice {
+public:
+    HidapiDevice(DeviceInfo info, std::chrono::milliseconds readTimeout)
+        : EnumeratedDevice(std::move(info)), readTimeout_(readTimeout) {}
+    ~HidapiDevice() override { close(); }
+
+    void markGone() override {
+        EnumeratedDevice::markGone();
+        close();
+    }
+
+    bool writeReport(const Report& report) override {
+        if (!open() || !discardStaleInput()) {
+            return false;
+        }
+        const int written = hid_write(handle_, report.data(), report.size());
+        return written >= static_cast<int>(report.size());
+    }
+
+    bool readReport(Report& report) override {
+        if (!open()) {
+            return false;
+        }
+        Report received{};
+        const int timeout = static_cast<int>(readTimeout_.count());
+        const int count = hid_read_timeout(handle_, received.data(), received.size(), timeout);
+        // 0: nothing arrived within the time-out; -1: the read failed.
+        if (count <= 0) {
+            return false;
+        }
+        report = received;
+        return true;
+    }
+
+private:
+    // A reply that came after its read had timed out would otherwise be
+    // taken as the answer to the next request.
+    bool discardStaleInput() {
+        constexpr int kMaxStaleReports = 16;
+        Report stale{};
+        for (int i = 0; i < kMaxStaleReports; ++i) {
+            const int count = hid_read_timeout(handle_, stale.data(), stale.size(), 0);
+            if (count == 0) {
+                return true;
+            }
+            if (count < 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool open() {
+        if (gone()) {
+            return false;
+        }
+        if (handle_ == nullptr) {
+            handle_ = hid_open_path(info().path.c_str());
+        }
+        return handle_ != nullptr;
+    }
+
+    void close() {
+        if (handle_ != nullptr) {
+            hid_close(handle_);
+            handle_ = nullptr;
+        }
+    }
+
+    std::chrono::milliseconds readTimeout_;
+    hid_device* handle_ = nullptr;
+};
+
+}  // namespace
+
+HidapiController::HidapiController(std::chrono::milliseconds readTimeout) : readTimeout_(readTimeout) {
+    if (hid_init() != 0) {
+        throw std::runtime_error("HID library could not be initialised: " + hidapiError(nullptr));
+    }
+}
+
+HidapiController::~HidapiController() {
+    // The device objects close their handles before hidapi goes away.
+    releaseAllDevices();
+    if (hid_exit() != 0) {
+        std::cerr << "HID library did not shut down cleanly: " << hidapiError(nullptr) << '\n';
+    }
+}
+
+std::vector<DeviceInfo> HidapiController::enumerate() {
+    std::vector<DeviceInfo> devices;
+    hid_device_info* const list = hid_enumerate(0, 0);
+    for (const hid_device_info* entry = list; entry != nullptr; entry = entry->next) {
+        if (entry->path == nullptr) {
+            continue;
+        }
+        DeviceInfo info;
+        info.path = entry->path;
+        info.vendorId = entry->vendor_id;
+        info.productId = entry->product_id;
+        if (entry->product_string != nullptr) {
+            info.productName = wideToUtf8(entry->product_string);
+        }
+        devices.push_back(std::move(info));
+    }
+    hid_free_enumeration(list);
+    return devices;
+}
+
+std::unique_ptr<EnumeratedDevice> HidapiController::createDevice(const DeviceInfo& info) {
+    return std::make_unique<HidapiDevice>(info, readTimeout_);
+}
+
+}  // namespace ps::link
