@@ -1,0 +1,52 @@
+#include "cli/command_context.h"
+
+#include <system_error>
+
+#include "cli/cli_error.h"
+#include "params/param_block.h"
+
+namespace ps::cli {
+
+void CommandContext::print(const std::string& line) const {
+    if (!options.json) out << line << '\n' << std::flush;
+}
+
+void CommandContext::warn(const std::string& message) const {
+    log.endProgress();
+    err << "warning: " << message << '\n' << std::flush;
+    document["warnings"].push_back(message);
+}
+
+void requireExistingFile(const std::string& path, const std::string& kind) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error && error != std::errc::no_such_file_or_directory) {
+        throw UsageError("Cannot open file " + path + ": " + error.message() + ". Give the path of a readable " + kind +
+                         ".");
+    }
+    if (!std::filesystem::exists(status)) {
+        throw UsageError("Cannot open file " + path + ": there is no such file. Give the path of an existing " + kind +
+                         ".");
+    }
+    if (std::filesystem::is_directory(status)) {
+        throw UsageError("Cannot open file " + path + ": it is a directory. Give the path of a " + kind + ".");
+    }
+}
+
+void warnIfNotOneBlock(const CommandContext& context, const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        context.warn("cannot tell the size of " + path + ": " + error.message());
+        return;
+    }
+    if (size < params::kBlockSize) {
+        context.warn(path + " holds " + std::to_string(size) + " bytes, not " + std::to_string(params::kBlockSize) +
+                     ": the bytes it lacks are taken as 0.");
+    } else if (size > params::kBlockSize) {
+        context.warn(path + " holds " + std::to_string(size) + " bytes, not " + std::to_string(params::kBlockSize) +
+                     ": only its first " + std::to_string(params::kBlockSize) + " are used.");
+    }
+}
+
+}  // namespace ps::cli

@@ -1,0 +1,32 @@
+#pragma once
+// What the command line takes from the process it runs in, injected so the
+// tests can run it in-process: whether stdin/stdout are terminals, where
+// answers are read from, the clock of the progress bar, and whether real HID
+// devices may be opened.
+
+#include <chrono>
+#include <functional>
+#include <istream>
+
+namespace ps::sim {
+class SimulatedAdapter;
+}
+
+namespace ps::cli {
+
+struct Environment {
+    // stdout is a terminal: the firmware progress is drawn as one bar line.
+    bool outputIsTerminal = false;
+    // stdin is a terminal: the firmware model question is asked there.
+    bool inputIsTerminal = false;
+    // Where the answer to a question is read from (null: nothing to read).
+    std::istream* input = nullptr;
+    std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+    // False in tests: a command that would open a real HID device fails.
+    bool hardwareAllowed = true;
+    // Called with the simulated adapter after the command, before its state
+    // is saved (tests look at the exchanges here).
+    std::function<void(const sim::SimulatedAdapter&)> inspectSimulator;
+};
+
+}  // namespace ps::cli

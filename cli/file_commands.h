@@ -1,0 +1,30 @@
+#pragma once
+// The commands that work on files alone, without a servo: the settings a
+// configuration file holds, the comparison of two, and the firmware file
+// layer (decryption and encryption with the firmware key setting).
+
+#include <string>
+
+#include "cli/command_context.h"
+#include "params/params_front_end.h"
+
+namespace ps::cli {
+
+// The settings of `file` as the editor of `family` shows them after OPEN.
+void showCommand(CommandContext& context, const std::string& file, params::EditorPage family);
+
+// The settings that differ ("-" first file, "+" second file), then every
+// byte that differs in bits the editor does not read from both
+// ("offset 72: 0x53 -> 0x41").
+void diffCommand(CommandContext& context, const std::string& first, const std::string& second,
+                 params::EditorPage family);
+
+// Decrypts a *.sfw file into its plaintext. The plaintext is written next to
+// `output` under a temporary name and renamed only when the decryption
+// succeeded; otherwise nothing is left and CommandFailure says why.
+void sfwDecryptCommand(CommandContext& context, const std::string& input, const std::string& output);
+
+// Encrypts a plaintext into a *.sfw file, likewise all or nothing.
+void sfwEncryptCommand(CommandContext& context, const std::string& input, const std::string& output);
+
+}  // namespace ps::cli

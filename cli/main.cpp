@@ -1,0 +1,19 @@
+// program-software-cli: the command-line front end. See cli/command_line.h.
+
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/environment.h"
+
+int main(int argc, char** argv) {
+    ps::cli::Environment environment;
+    environment.outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    environment.inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
+    environment.input = &std::cin;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    return ps::cli::run(arguments, std::cout, std::cerr, environment);
+}

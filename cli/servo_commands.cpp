@@ -1,0 +1,261 @@
+#include "cli/servo_commands.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "cli/cli_error.h"
+#include "cli/device_session.h"
+#include "cli/field_assignment.h"
+#include "cli/settings_listing.h"
+#include "firmware/firmware_file.h"
+#include "firmware/firmware_key.h"
+#include "firmware/firmware_update.h"
+#include "params/param_block.h"
+#include "params/svo_file.h"
+
+namespace ps::cli {
+
+namespace {
+
+using link::ServoFamily;
+
+constexpr const char* kReadSucceeded = "Success read parameter!";
+constexpr const char* kWriteSucceeded = "Success write parameter!";
+constexpr const char* kDefaultSucceeded = "Success to default!";
+
+std::string familyText(ServoFamily family) {
+    switch (family) {
+    case ServoFamily::FamilyA: return "A";
+    case ServoFamily::FamilyB: return "B";
+    case ServoFamily::FamilyC: return "C";
+    case ServoFamily::None: break;
+    }
+    return "none";
+}
+
+nlohmann::json familyJson(ServoFamily family) {
+    return family == ServoFamily::None ? nlohmann::json(nullptr) : nlohmann::json(familyText(family));
+}
+
+std::string hexText(const params::ParamBlock& block) {
+    std::string text;
+    char digits[3];
+    for (const std::uint8_t byte : block) {
+        std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(byte));
+        text += digits;
+    }
+    return text;
+}
+
+// The window's editor page for a family that has one.
+std::optional<params::EditorPage> pageOf(ServoFamily family) {
+    if (family == ServoFamily::FamilyA) return params::EditorPage::FamilyA;
+    if (family == ServoFamily::FamilyB) return params::EditorPage::FamilyB;
+    return std::nullopt;
+}
+
+// A device session with no one to answer the firmware question (only UPF asks).
+struct PlainSession {
+    explicit PlainSession(CommandContext& context)
+        : confirmation(TerminalConfirmation::Policy::no, nullptr, context.err),
+          device(context.simulation, context.options.devicePath, context.environment, context.log, confirmation) {}
+
+    TerminalConfirmation confirmation;
+    DeviceSession device;
+};
+
+// READ succeeded when it identified a family and read the block.
+void requireReadSucceeded(DeviceSession& device, const TerminalLog& log) {
+    const firmware::ServoProgrammer& core = device.core();
+    if (core.state.servoFamily != ServoFamily::None && core.session.lastReadBlock()) return;
+    throw CommandFailure("READ failed: " + log.lastLine());
+}
+
+void requireLastLine(const TerminalLog& log, const char* expected, const std::string& command) {
+    if (log.lastLine() == expected) return;
+    throw CommandFailure(command + " failed: " + (log.lastLine().empty() ? "no message" : log.lastLine()));
+}
+
+void printSettings(CommandContext& context, const params::EditorState& editor, params::EditorPage page) {
+    const std::vector<SettingLine> settings = listSettings(editor, page);
+    for (const SettingLine& line : settings) context.print(line.text);
+    context.document["settings"] = settingsObject(settings);
+}
+
+}  // namespace
+
+void listCommand(CommandContext& context) {
+    const std::vector<link::DeviceInfo> adapters = findAdapters(context.simulation, context.environment);
+    context.document["adapters"] = nlohmann::json::array();
+    for (const link::DeviceInfo& adapter : adapters) {
+        context.print(adapter.path + "\t" + adapter.productName);
+        context.document["adapters"].push_back({{"path", adapter.path}, {"productName", adapter.productName}});
+    }
+    if (adapters.empty() && !context.options.json) context.err << "No programming adapter found.\n";
+}
+
+void identifyCommand(CommandContext& context) {
+    PlainSession session(context);
+    DeviceSession& device = session.device;
+    device.attach();
+    device.core().session.imgReadClick();
+    requireReadSucceeded(device, context.log);
+
+    const ServoFamily family = device.core().state.servoFamily;
+    // READ writes the version into the first page's label for every family.
+    std::string version = device.labels().text(link::InfoLabel::VersionA);
+    const std::string versionPrefix = "Version: ";
+    if (version.starts_with(versionPrefix)) version.erase(0, versionPrefix.size());
+
+    context.print("Family: " + familyText(family));
+    context.print("Version: " + version);
+    context.document["family"] = familyJson(family);
+    context.document["version"] = version;
+    if (family == ServoFamily::FamilyC) return;  // its block means nothing to the tool
+
+    const params::ParamBlock& block = *device.core().session.lastReadBlock();
+    const std::string name = params::servoNameText(block.data());
+    const std::string production = params::productionDateText(block.data());
+    context.print("Servo: " + name);
+    context.print("Production: " + production);
+    context.document["servoName"] = name;
+    context.document["production"] = production;
+}
+
+void readCommand(CommandContext& context, const std::optional<std::string>& outputFile) {
+    // Created first, so that an output that cannot be created stops the
+    // command before any exchange; removed again if READ fails.
+    std::unique_ptr<params::SvoFileWriter> output;
+    if (outputFile) output = std::make_unique<params::SvoFileWriter>(*outputFile);
+
+    PlainSession session(context);
+    DeviceSession& device = session.device;
+    device.attach();
+    device.core().session.imgReadClick();
+    requireReadSucceeded(device, context.log);
+
+    const ServoFamily family = device.core().state.servoFamily;
+    const params::ParamBlock& block = *device.core().session.lastReadBlock();
+    context.document["family"] = familyJson(family);
+    context.document["block"] = hexText(block);
+    if (const std::optional<params::EditorPage> page = pageOf(family)) {
+        printSettings(context, device.core().editor, *page);
+    } else {
+        context.document["settings"] = nullptr;
+    }
+    if (output) {
+        output->commit(block);
+        context.document["output"] = *outputFile;
+    }
+}
+
+void writeCommand(CommandContext& context, const std::string& file) {
+    requireExistingFile(file, "*.svo file");
+    warnIfNotOneBlock(context, file);
+
+    PlainSession session(context);
+    DeviceSession& device = session.device;
+    device.attach();
+    // The window's poll has found the servo before a user can click OPEN:
+    // OPEN and WRITE act on the family it found.
+    device.pollOnce();
+    device.files().answer(1, file);
+    device.core().session.imgOpenClick();
+    device.core().session.img5Click();
+    context.document["family"] = familyJson(device.core().state.servoFamily);
+    requireLastLine(context.log, kWriteSucceeded, "WRITE");
+    context.document["block"] = hexText(device.core().session.paramBlock());
+}
+
+void setCommand(CommandContext& context, const std::vector<std::string>& assignments) {
+    std::vector<FieldAssignment> changes;
+    changes.reserve(assignments.size());
+    for (const std::string& argument : assignments) changes.push_back(parseAssignment(argument));
+
+    PlainSession session(context);
+    DeviceSession& device = session.device;
+    device.attach();
+    device.core().session.imgReadClick();
+    requireReadSucceeded(device, context.log);
+    const ServoFamily family = device.core().state.servoFamily;
+    context.document["family"] = familyJson(family);
+    const std::optional<params::EditorPage> page = pageOf(family);
+    if (!page) {
+        throw CommandFailure("The servo is of FamilyC: the editor has no settings for it. Nothing was written.");
+    }
+
+    // A change the editor refuses leaves the servo untouched: the editor is
+    // worked on a copy until every change went through.
+    params::EditorState edited = device.core().editor;
+    for (const FieldAssignment& change : changes) applyAssignment(edited, *page, change);
+    device.core().editor = edited;
+    context.document["settings"] = settingsObject(listSettings(edited, *page));
+
+    device.core().session.img5Click();
+    requireLastLine(context.log, kWriteSucceeded, "WRITE");
+    context.document["block"] = hexText(device.core().session.paramBlock());
+}
+
+void defaultCommand(CommandContext& context) {
+    PlainSession session(context);
+    DeviceSession& device = session.device;
+    device.attach();
+    // READ sets DEFAULT's availability as the window does (by family and
+    // production date); without a successful READ it is unknown.
+    device.core().session.imgReadClick();
+    requireReadSucceeded(device, context.log);
+    context.document["family"] = familyJson(device.core().state.servoFamily);
+    if (!device.editorPage().isDefaultEnabled()) {
+        throw CommandFailure(
+            "DEFAULT is not available for this servo: it is offered only for FamilyA servos produced in May 2020 "
+            "or later. Nothing was sent.");
+    }
+    device.core().session.vgcrnrbtnCornerButton9Click();
+    requireLastLine(context.log, kDefaultSucceeded, "DEFAULT");
+}
+
+void flashCommand(CommandContext& context, const std::string& file, bool yes) {
+    requireExistingFile(file, "*.sfw firmware file");
+
+    TerminalConfirmation::Policy policy = TerminalConfirmation::Policy::no;
+    if (yes) {
+        policy = TerminalConfirmation::Policy::yes;
+    } else if (context.environment.inputIsTerminal && context.environment.input != nullptr) {
+        policy = TerminalConfirmation::Policy::ask;
+    }
+    TerminalConfirmation confirmation(policy, context.environment.input, context.err);
+
+    if (!context.options.json && context.environment.outputIsTerminal) {
+        // Only for the bar's rate: the update loads and checks the file
+        // itself and reports any problem with it.
+        try {
+            cipher::TXAes cipher;
+            context.log.setProgressLineCount(
+                firmware::FirmwareFile::load(file, firmware::firmwareKeySetting(), cipher).count());
+        } catch (const std::exception&) {
+            context.log.setProgressLineCount(std::nullopt);
+        }
+    }
+
+    DeviceSession device(context.simulation, context.options.devicePath, context.environment, context.log,
+                         confirmation);
+    device.attach();
+    device.pollOnce();
+    device.files().answer(firmware::update_text::kFirmwareFilterIndex, file);
+    device.core().update.imgUPFClick();
+    context.log.endProgress();
+    if (confirmation.question()) {
+        context.document["question"] = *confirmation.question();
+        context.document["answer"] = confirmation.answer();
+    }
+    const std::string last = context.log.lastLine();
+    if (last == firmware::update_text::kSuccess) return;
+    // Some endings log nothing of their own (a header without its marker).
+    const bool reported = last.starts_with("Error") || last == firmware::update_text::kBootError ||
+                          last == firmware::update_text::kBootTooOld;
+    throw CommandFailure(reported ? "UPF failed: " + last
+                                  : "UPF ended without \"" + std::string(firmware::update_text::kSuccess) +
+                                        "\"; its last log line: " + (last.empty() ? "none" : last));
+}
+
+}  // namespace ps::cli
