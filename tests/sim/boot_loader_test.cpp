@@ -3,6 +3,8 @@
 
 #include "sim/boot_loader.h"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -59,9 +61,13 @@ std::vector<std::uint8_t> masked(std::vector<std::uint8_t> line, const std::arra
 }
 
 std::vector<std::uint8_t> writeLine(std::uint8_t length, std::uint16_t address, const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> line{0x3A, length, static_cast<std::uint8_t>(address >> 8),
-                                   static_cast<std::uint8_t>(address & 0xFF), 0x00};
-    line.insert(line.end(), data.begin(), data.end());
+    std::vector<std::uint8_t> line(5 + data.size());
+    line[0] = 0x3A;
+    line[1] = length;
+    line[2] = static_cast<std::uint8_t>(address >> 8);
+    line[3] = static_cast<std::uint8_t>(address & 0xFF);
+    line[4] = 0x00;
+    std::copy(data.begin(), data.end(), line.begin() + 5);
     return line;
 }
 
