@@ -15,6 +15,14 @@ std::uint8_t lowByte(std::uint16_t value) { return static_cast<std::uint8_t>(val
 ReportTransport::ReportTransport(LinkState& state, PauseFunction pause)
     : state_(state), pause_(std::move(pause)) {}
 
+void ReportTransport::setBlockHeader(Command command, std::uint16_t address, std::uint8_t length) {
+    requestReport_[block_request::kReportId] = kReportId;
+    requestReport_[block_request::kCommand] = static_cast<std::uint8_t>(command);
+    requestReport_[block_request::kAddressHigh] = highByte(address);
+    requestReport_[block_request::kAddressLow] = lowByte(address);
+    requestReport_[block_request::kLength] = length;
+}
+
 bool ReportTransport::writeRequest() {
     if (state_.hidDevice == nullptr) {
         return false;
@@ -40,11 +48,7 @@ bool ReportTransport::ReadBlock(Command command, std::uint16_t address, std::uin
     while (done < length) {
         const auto chunk = static_cast<std::uint8_t>(std::min<std::size_t>(length - done, block_request::kMaxChunk));
         pause_(kChunkPause);
-        requestReport_[block_request::kReportId] = kReportId;
-        requestReport_[block_request::kCommand] = static_cast<std::uint8_t>(command);
-        requestReport_[block_request::kAddressHigh] = highByte(address);
-        requestReport_[block_request::kAddressLow] = lowByte(address);
-        requestReport_[block_request::kLength] = chunk;
+        setBlockHeader(command, address, chunk);
         if (!writeRequest() || !readReply()) {
             return false;
         }
@@ -64,11 +68,7 @@ bool ReportTransport::WriteBlock(Command command, std::uint16_t address, const s
     while (done < length) {
         const auto chunk = static_cast<std::uint8_t>(std::min<std::size_t>(length - done, block_request::kMaxChunk));
         pause_(kChunkPause);
-        requestReport_[block_request::kReportId] = kReportId;
-        requestReport_[block_request::kCommand] = static_cast<std::uint8_t>(command);
-        requestReport_[block_request::kAddressHigh] = highByte(address);
-        requestReport_[block_request::kAddressLow] = lowByte(address);
-        requestReport_[block_request::kLength] = chunk;
+        setBlockHeader(command, address, chunk);
         std::copy_n(data + done, chunk, requestReport_.begin() + block_request::kPayload);
         if (!writeRequest() || !readReply()) {
             return false;

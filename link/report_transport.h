@@ -48,6 +48,8 @@ public:
 
 private:
     // Both false without a held device. A failed read leaves replyReport as it was.
+    // Bytes 0..4 of a block request; the payload keeps what was there.
+    void setBlockHeader(Command command, std::uint16_t address, std::uint8_t length);
     bool writeRequest();
     bool readReply();
 
