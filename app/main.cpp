@@ -1,24 +1,34 @@
 // Process entry: the application object and its title, the main window
-// Form1, the confirmation dialog Form2 (hidden), then the event loop.
+// Form1 on its device backend (USB, or the simulated adapter with
+// --simulate), the confirmation dialog Form2 (hidden), then the event loop.
 // An error while the windows are created is shown and ends the process.
 
 #include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <QPixmap>
 #include <QTimer>
 
 #include "app/application.h"
+#include "app/cipher_error_box.h"
 #include "app/command_line.h"
+#include "app/device_backend.h"
 #include "app/error_display.h"
 #include "app/t_form1.h"
 #include "app/t_form2.h"
+#include "cipher/error_reporter.h"
+#include "sim/sim_state_json.h"
 
 namespace {
 
 void printError(const QString& message) {
     std::fprintf(stderr, "program-software: %s\n", message.toLocal8Bit().constData());
 }
+
+std::filesystem::path toPath(const QString& file) { return std::filesystem::path(file.toStdString()); }
 
 }  // namespace
 
@@ -36,20 +46,36 @@ int main(int argc, char** argv) {
         std::fputs(ps::app::commandLineUsage().toLocal8Bit().constData(), stdout);
         return 0;
     }
-    if (options.simulate || options.saveSimulationStateFile) {
-        // The simulated adapter is wired to the window together with the
-        // adapter link; until then say so rather than run without it.
-        printError(QStringLiteral("the simulated adapter is not available in this build"));
+    if (options.saveSimulationStateFile && !options.simulate) {
+        printError(QStringLiteral("--save-sim-state needs --simulate"));
         return 2;
     }
+    // A state file that is not one ends the run before any window: the
+    // message names the file and the key.
+    std::optional<ps::sim::SimState> simulation;
+    if (options.simulate) {
+        try {
+            simulation = options.simulationStateFile ? ps::sim::loadSimStateFile(toPath(*options.simulationStateFile))
+                                                     : ps::sim::SimState{};
+        } catch (const std::exception& error) {
+            printError(QString::fromUtf8(error.what()));
+            return 2;
+        }
+    }
     if (options.screenshotFile) {
-        // Nobody is there to close a message box: errors go to the terminal.
+        // Nobody is there to close a message box: errors go to the terminal
+        // (the cipher's reporter does so by default).
         ps::app::setErrorDisplay([](const QString& message) { printError(message); });
+    } else {
+        ps::cipher::setErrorReporter(ps::app::showCipherErrorBox);
     }
 
     std::unique_ptr<ps::app::TForm1> form1;
     const bool created = ps::app::guarded([&] {
-        form1 = std::make_unique<ps::app::TForm1>();
+        std::unique_ptr<ps::app::DeviceBackend> backend =
+            simulation ? ps::app::DeviceBackend::simulated(std::move(*simulation), ps::app::DeviceBackend::Timing::Real)
+                       : ps::app::DeviceBackend::hardware();
+        form1 = std::make_unique<ps::app::TForm1>(std::move(backend));
         form1->Form2 = new ps::app::TForm2(form1.get());  // owned by Form1, hidden
     });
     if (!created) return 0;
@@ -69,5 +95,17 @@ int main(int argc, char** argv) {
         });
     }
     ps::app::guarded([&] { application.exec(); });
+
+    if (options.saveSimulationStateFile) {
+        // The state as the run left it, written before the window (which
+        // owns the simulator) goes.
+        try {
+            ps::sim::saveSimStateFile(form1->backend().simulatedAdapter()->state(),
+                                      toPath(*options.saveSimulationStateFile));
+        } catch (const std::exception& error) {
+            printError(QString::fromUtf8(error.what()));
+            exitCode = 1;
+        }
+    }
     return exitCode;
 }

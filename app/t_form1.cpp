@@ -1,18 +1,23 @@
 #include "app/t_form1.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <utility>
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDial>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -20,6 +25,7 @@
 #include "app/corner_button.h"
 #include "app/error_display.h"
 #include "app/file_dialog_settings.h"
+#include "app/hotplug_watcher.h"
 #include "app/image_button.h"
 #include "app/page_control.h"
 #include "app/parent_alignment.h"
@@ -33,7 +39,6 @@
 #include "app/timer.h"
 #include "app/track_bar.h"
 #include "common/open_values.h"
-#include "params/value_labels.h"
 
 namespace ps::app {
 namespace {
@@ -65,8 +70,15 @@ Widget* placed(Widget* widget, const char* name, int left, int top, int width, i
 void setTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
     palette.setColor(QPalette::ButtonText, color);
+    if (qobject_cast<QCheckBox*>(widget) != nullptr) {
+        // A check box draws its mark in the Text colour on its white box:
+        // the mark stays dark, and a disabled box's caption is greyed.
+        palette.setColor(QPalette::Text, Qt::black);
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, color.darker(170));
+    } else {
+        palette.setColor(QPalette::Text, color);
+    }
     widget->setPalette(palette);
 }
 
@@ -183,9 +195,29 @@ void bind(TForm1* form, Sender* sender, Signal signal, void (TForm1::*handler)()
     QObject::connect(sender, signal, form, [form, handler] { guarded([&] { (form->*handler)(); }); });
 }
 
+// The editor model takes one character; a separator that is not one ASCII
+// character (a few scripts have their own) falls back to the point.
+char decimalSeparatorOf(const QLocale& locale) {
+    const QString point = locale.decimalPoint();
+    return point.size() == 1 && point.at(0).unicode() < 0x80 ? point.at(0).toLatin1() : '.';
+}
+
+template <typename Widget, std::size_t count, typename Component>
+void collect(const QWidget* form, std::array<Widget*, count>& widgets) {
+    for (std::size_t index = 0; index < count; ++index) {
+        const char* const name = params::componentName(static_cast<Component>(index));
+        widgets[index] = form->findChild<Widget*>(QLatin1String(name));
+        if (widgets[index] == nullptr) {
+            throw std::logic_error(std::string("the editor component ") + name + " is missing");
+        }
+    }
+}
+
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+TForm1::TForm1(std::unique_ptr<DeviceBackend> backend, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), backend_(std::move(backend)) {
+    if (backend_ == nullptr) throw std::invalid_argument("the main window needs a device backend");
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Program Software"));
     setFixedSize(kWidth, kHeight);
@@ -209,13 +241,37 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     setTabOrders();
     cxpgcntrl2->setActivePage(cxtbsht5);
     cxpgcntrl1->setActivePage(cxtbsht1);
+    collectEditorWidgets();
     bindEvents();
+    createCore();
 
     FormCreate();
+
+    // Devices already attached arrive once the event loop runs.
+    QTimer::singleShot(0, this, [this] { guarded([this] { refreshDevices(); }); });
+    if (backend_->needsHotplugWatch()) {
+        hotplug_ = std::make_unique<HotplugWatcher>([this] { refreshDevices(); });
+    }
 }
 
 TForm1::~TForm1() {
     guarded([this] { FormDestroy(); });
+}
+
+void TForm1::collectEditorWidgets() {
+    collect<TrackBar, params::kTrackBarCount, params::TrackBar>(this, trackBars_);
+    collect<QCheckBox, params::kCheckBoxCount, params::CheckBox>(this, checkBoxes_);
+    collect<SpinEdit, params::kSpinEditCount, params::SpinEdit>(this, spinEdits_);
+    collect<QLabel, params::kValueLabelCount, params::ValueLabel>(this, valueLabels_);
+}
+
+void TForm1::createCore() {
+    const firmware::FrontEnd frontEnd{*memoLog_, *this, *tmr1, *this, *this, *this};
+    programmer_ = std::make_unique<firmware::ServoProgrammer>(backend_->controller(), backend_->pause(), frontEnd,
+                                                              decimalSeparatorOf(QLocale()));
+    // The programmer registered itself; the window takes the notifications
+    // so that they run guarded and the editor is mirrored afterwards.
+    backend_->controller().setListener(this);
 }
 
 void TForm1::createMainPage() {
@@ -518,6 +574,29 @@ void TForm1::bindEvents() {
     bind(this, ckOLpro, &QCheckBox::toggled, &TForm1::ckOLproClick);
     bind(this, ckNB, &QCheckBox::toggled, &TForm1::ckNBClick);
     bind(this, ckSSR, &QCheckBox::toggled, &TForm1::ckSSRClick);
+    // Controls without a handler of their own still tell the model.
+    const std::pair<QCheckBox*, params::CheckBox> plainBoxes[] = {
+        {ckSoftStart, params::CheckBox::ckSoftStart},
+        {ckInv, params::CheckBox::ckInv},
+        {ck1, params::CheckBox::ck1},
+    };
+    for (const auto& [box, component] : plainBoxes) {
+        QObject::connect(box, &QCheckBox::toggled, this,
+                         [this, component] { guarded([&] { checkBoxClicked(component); }); });
+    }
+    QObject::connect(cbbLostPPM, &QComboBox::currentIndexChanged, this, [this](int item) {
+        guarded([&] { editorChanged([&](params::EditorState& editor) { editor.setLostPpmItem(item); }); });
+    });
+    const std::pair<SpinEdit*, params::SpinEdit> edits[] = {
+        {edtL1Time, params::SpinEdit::edtL1Time}, {edtL2Time, params::SpinEdit::edtL2Time},
+        {edtL3Time, params::SpinEdit::edtL3Time}, {edtL1PWM, params::SpinEdit::edtL1PWM},
+        {edtL2PWM, params::SpinEdit::edtL2PWM},   {edtL3PWM, params::SpinEdit::edtL3PWM},
+    };
+    for (const auto& [edit, component] : edits) {
+        QObject::connect(edit, &SpinEdit::valueChanged, this, [this, component](double value) {
+            guarded([&] { editorChanged([&](params::EditorState& editor) { editor.setValue(component, value); }); });
+        });
+    }
 
     // Each command runs exactly one handler; the hidden images carry the same.
     bind(this, vgcrnrbtnCornerButton1, &QAbstractButton::clicked, &TForm1::imgReadClick);
@@ -559,12 +638,9 @@ void TForm1::FormCreate() {
     cxpgcntrl1->setTabsVisible(false);
     cxpgcntrl2->setTabsVisible(false);
 
-    rztrPPMChange();
-    rztrAngleChange();
-    rztrPWMChange();
-    rztrDampingChange();
-    rztrSensiChange();
-    rztrNeutralChange();
+    // The value labels from the design positions: the model's creation ran
+    // the change handlers in the window's order.
+    showEditor();
 
     assignFont(cxlbl1, lbl2);
     {
@@ -597,7 +673,10 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
-    // The adapter's device object is released here once the window holds one.
+    // The core's destruction checks the held adapter back in; no notification
+    // may reach the window afterwards.
+    programmer_.reset();
+    hotplug_.reset();
 }
 
 void TForm1::setCaption(QLabel* label, const QString& text) {
@@ -654,57 +733,187 @@ void TForm1::btn3Click() {}
 
 void TForm1::btn4Click() {}
 
-void TForm1::rztrAngleChange() { setCaption(lbl2, QString::fromStdString(params::angleLabel(rztrAngle->value()))); }
-
-void TForm1::rztrNeutralChange() {
-    setCaption(lbl6, QString::fromStdString(params::neutralLabel(rztrNeutral->value())));
+template <typename Call>
+void TForm1::runCore(Call&& call) {
+    if (programmer_ == nullptr) return;
+    try {
+        call(*programmer_);
+    } catch (...) {
+        // What the command changed before it failed is shown all the same.
+        showEditor();
+        throw;
+    }
+    showEditor();
 }
 
-void TForm1::rztrDampingChange() {
-    setCaption(lbl4, QString::fromStdString(params::dampingLabel(rztrDamping->value())));
+template <typename Change>
+void TForm1::editorChanged(Change&& change) {
+    runCore([&](firmware::ServoProgrammer& core) { change(core.editor); });
 }
 
-void TForm1::rztrPWMChange() { setCaption(lbl3, withLocaleSeparator(params::pwmLabel(rztrPWM->value(), '.'))); }
-
-void TForm1::rztrSensiChange() {
-    setCaption(lbl5, QString::fromStdString(params::sensitivityLabel(rztrSensi->value())));
+void TForm1::showEditor() {
+    if (programmer_ == nullptr) return;
+    const params::EditorState& editor = programmer_->editor;
+    for (std::size_t index = 0; index < trackBars_.size(); ++index) {
+        const QSignalBlocker blocker(trackBars_[index]);
+        trackBars_[index]->setValue(editor.position(static_cast<params::TrackBar>(index)));
+    }
+    rztrPPM->setHidden(!editor.ppmVisible());
+    for (std::size_t index = 0; index < checkBoxes_.size(); ++index) {
+        const auto box = static_cast<params::CheckBox>(index);
+        const QSignalBlocker blocker(checkBoxes_[index]);
+        checkBoxes_[index]->setChecked(editor.checked(box));
+        checkBoxes_[index]->setEnabled(editor.enabled(box));
+    }
+    for (std::size_t index = 0; index < spinEdits_.size(); ++index) {
+        const auto edit = static_cast<params::SpinEdit>(index);
+        const QSignalBlocker blocker(spinEdits_[index]);
+        spinEdits_[index]->setValue(editor.value(edit));
+        spinEdits_[index]->setEnabled(editor.enabled(edit));
+    }
+    {
+        const QSignalBlocker blocker(cbbLostPPM);
+        cbbLostPPM->setCurrentIndex(editor.lostPpmItem());
+    }
+    for (std::size_t index = 0; index < valueLabels_.size(); ++index) {
+        const QString text = QString::fromStdString(editor.text(static_cast<params::ValueLabel>(index)));
+        if (valueLabels_[index]->text() != text) setCaption(valueLabels_[index], text);
+    }
 }
 
-void TForm1::rztrPPMChange() {
-    setCaption(lbl1, QString::fromStdString(params::ppmRangeLabel(rztrPPM->value())));
-    rztrPPM->hide();
+void TForm1::trackBarMoved(params::TrackBar bar) {
+    const int position = trackBars_[static_cast<std::size_t>(bar)]->value();
+    editorChanged([&](params::EditorState& editor) { editor.setPosition(bar, position); });
 }
 
-void TForm1::rztr3Change() { setCaption(lbl13, withLocaleSeparator(params::pwmLabel(rztr3->value(), '.'))); }
-
-void TForm1::rztr2Change() { setCaption(lbl12, withLocaleSeparator(params::proPtlLabel(rztr2->value(), '.'))); }
-
-void TForm1::ckOLproClick() {
-    const bool enabled = ckOLpro->isChecked();
-    for (SpinEdit* edit : {edtL1PWM, edtL1Time, edtL2PWM, edtL2Time, edtL3PWM, edtL3Time}) edit->setEnabled(enabled);
+void TForm1::checkBoxClicked(params::CheckBox box) {
+    const bool checked = checkBoxes_[static_cast<std::size_t>(box)]->isChecked();
+    editorChanged([&](params::EditorState& editor) { editor.setChecked(box, checked); });
 }
 
-void TForm1::ckNBClick() {}
+void TForm1::rztrAngleChange() { trackBarMoved(params::TrackBar::rztrAngle); }
 
-void TForm1::ckSSRClick() {}
+void TForm1::rztrNeutralChange() { trackBarMoved(params::TrackBar::rztrNeutral); }
 
-void TForm1::imgReadClick() {}
+void TForm1::rztrDampingChange() { trackBarMoved(params::TrackBar::rztrDamping); }
 
-void TForm1::img5Click() {}
+void TForm1::rztrPWMChange() { trackBarMoved(params::TrackBar::rztrPWM); }
 
-void TForm1::imgOpenClick() {}
+void TForm1::rztrSensiChange() { trackBarMoved(params::TrackBar::rztrSensi); }
 
-void TForm1::imgSaveClick() {}
+void TForm1::rztrPPMChange() { trackBarMoved(params::TrackBar::rztrPPM); }
 
-void TForm1::vgcrnrbtnCornerButton9Click() {}
+void TForm1::rztr3Change() { trackBarMoved(params::TrackBar::rztr3); }
 
-void TForm1::imgUPFClick() {}
+void TForm1::rztr2Change() { trackBarMoved(params::TrackBar::rztr2); }
 
-void TForm1::tmr1Timer() {}
+void TForm1::ckOLproClick() { checkBoxClicked(params::CheckBox::ckOLpro); }
 
-void TForm1::jv1Arrival(ps::link::HidDevice&) {}
+void TForm1::ckNBClick() { checkBoxClicked(params::CheckBox::ckNB); }
 
-void TForm1::jv1DeviceUnplug(ps::link::HidDevice&) {}
+void TForm1::ckSSRClick() { checkBoxClicked(params::CheckBox::ckSSR); }
+
+void TForm1::imgReadClick() {
+    runCore([](firmware::ServoProgrammer& core) { core.session.imgReadClick(); });
+}
+
+void TForm1::img5Click() {
+    runCore([](firmware::ServoProgrammer& core) { core.session.img5Click(); });
+}
+
+void TForm1::imgOpenClick() {
+    runCore([](firmware::ServoProgrammer& core) { core.session.imgOpenClick(); });
+}
+
+void TForm1::imgSaveClick() {
+    runCore([](firmware::ServoProgrammer& core) { core.session.imgSaveClick(); });
+}
+
+void TForm1::vgcrnrbtnCornerButton9Click() {
+    runCore([](firmware::ServoProgrammer& core) { core.session.vgcrnrbtnCornerButton9Click(); });
+}
+
+void TForm1::imgUPFClick() {
+    runCore([](firmware::ServoProgrammer& core) { core.update.imgUPFClick(); });
+}
+
+void TForm1::tmr1Timer() {
+    runCore([](firmware::ServoProgrammer& core) { core.session.tmr1Timer(); });
+}
+
+void TForm1::jv1Arrival(ps::link::HidDevice& device) {
+    runCore([&](firmware::ServoProgrammer& core) { core.attachment.jv1Arrival(device); });
+}
+
+void TForm1::jv1DeviceUnplug(ps::link::HidDevice& device) {
+    runCore([&](firmware::ServoProgrammer& core) { core.attachment.jv1DeviceUnplug(device); });
+}
+
+void TForm1::onArrival(ps::link::HidDevice& device) {
+    guarded([&] { jv1Arrival(device); });
+}
+
+void TForm1::onDeviceUnplug(ps::link::HidDevice& device) {
+    guarded([&] { jv1DeviceUnplug(device); });
+}
+
+void TForm1::refreshDevices() {
+    if (programmer_ == nullptr) return;
+    backend_->controller().refresh();
+}
+
+void TForm1::showEditorPage(params::EditorPage page) {
+    cxpgcntrl1->setActivePage(page == params::EditorPage::FamilyB ? cxtbsht4 : cxtbsht1);
+}
+
+void TForm1::setDefaultEnabled(bool enabled) { vgcrnrbtnCornerButton9->setEnabled(enabled); }
+
+bool TForm1::isDefaultEnabled() const {
+    // Its own state, not whether a disabled parent or a modal dialog blocks it.
+    return !vgcrnrbtnCornerButton9->testAttribute(Qt::WA_Disabled);
+}
+
+std::optional<std::string> TForm1::chooseOpenFile(int filterIndex) {
+    if (fileChooser_ != nullptr) return fileChooser_->chooseOpenFile(filterIndex);
+    dlgOpen1->setFilterIndex(filterIndex);
+    return runFileDialog(*dlgOpen1, /*save=*/false);
+}
+
+std::optional<std::string> TForm1::chooseSaveFile() {
+    if (fileChooser_ != nullptr) return fileChooser_->chooseSaveFile();
+    return runFileDialog(*dlgSave1, /*save=*/true);
+}
+
+std::optional<std::string> TForm1::runFileDialog(FileDialogSettings& settings, bool save) {
+    QFileDialog dialog(this);
+    dialog.setObjectName(settings.objectName());
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // The open dialog takes a name that does not exist (the command then
+    // reports that it cannot open it).
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(settings.nameFilters());
+    const QString selected = settings.selectedNameFilter();
+    if (!selected.isEmpty()) dialog.selectNameFilter(selected);
+    if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDefaultSuffix(QString());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;
+    // The dialog keeps the entry the user ended on, as its settings do.
+    const qsizetype entry = settings.nameFilters().indexOf(dialog.selectedNameFilter());
+    if (entry >= 0) settings.setFilterIndex(static_cast<int>(entry) + 1);
+    return files.first().toStdString();
+}
+
+bool TForm1::confirm(const std::string& question) {
+    if (confirmation_ != nullptr) return confirmation_->confirm(question);
+    if (Form2 == nullptr) return false;
+    Form2->ilbl1->setText(QString::fromStdString(question));
+    const QPoint corner = frameGeometry().topLeft();
+    Form2->move(corner.x() + firmware::kDialogLeftOffset, corner.y() + firmware::kDialogTopOffset);
+    Form2->exec();
+    return Form2->confirmed != 0;
+}
 
 void TForm1::img8Click() {
     const auto address = open_values::kSocialMediaAddress;

@@ -9,19 +9,32 @@
 // each is entered through guarded() where it is connected, so an exception
 // ends the handler and is shown by the standard error display.
 //
-// The window is the link core's front end: its message log (messageLog(),
-// the memo cxm1), its display (showConnection, the six information labels)
-// and its poll timer (tmr1).
+// The window owns its device backend (HID controller and pauses) and the one
+// ServoProgrammer, the core it is the front end of: its message log (the
+// memo cxm1), link display (indicator, six information labels), poll timer
+// (tmr1), editor page and DEFAULT button, file dialogs (dlgOpen1, dlgSave1)
+// and confirmation dialog (Form2). The editor widgets mirror the core's
+// editor model: after every core call they are set from the model with their
+// signals blocked, and a user's change of a widget goes to the model's setter
+// first. The core is destroyed before the backend, so the held adapter goes
+// back to the controller before the controller ends.
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QWidget>
 
+#include "app/device_backend.h"
+#include "app/log_memo.h"
+#include "firmware/confirmation.h"
+#include "firmware/servo_programmer.h"
 #include "link/front_end.h"
 #include "link/hid_device.h"
-#include "app/log_memo.h"
+#include "params/editor_state.h"
+#include "params/params_front_end.h"
 
 class QCheckBox;
 class QComboBox;
@@ -37,6 +50,7 @@ namespace ps::app {
 
 class CornerButton;
 class FileDialogSettings;
+class HotplugWatcher;
 class ImageButton;
 class PageControl;
 class Picture;
@@ -48,7 +62,12 @@ class TForm2;
 class Timer;
 class TrackBar;
 
-class TForm1 : public QWidget, public ps::link::LinkDisplay {
+class TForm1 : public QWidget,
+               public ps::link::LinkDisplay,
+               public ps::link::HidControllerListener,
+               public ps::params::ParamsDisplay,
+               public ps::params::FileChooser,
+               public ps::firmware::ConfirmationDialog {
     Q_OBJECT
 public:
     static constexpr int kWidth = 748;
@@ -56,9 +75,13 @@ public:
     // The first line of the log after start.
     static constexpr const char* kVersionText = "V0.147";
 
-    // Builds the window in its design state and runs FormCreate. An exception
-    // from FormCreate leaves the constructor (start-up shows it and ends).
-    explicit TForm1(QWidget* parent = nullptr);
+    // Builds the window in its design state, creates the core on `backend`
+    // and runs FormCreate. Nothing is exchanged yet: the first look for
+    // devices runs once the event loop does (devices present at start
+    // arrive then); on hardware a hotplug watcher looks again whenever
+    // devices come or go. An exception from FormCreate leaves the
+    // constructor (start-up shows it and ends).
+    explicit TForm1(std::unique_ptr<DeviceBackend> backend, QWidget* parent = nullptr);
     // Runs FormDestroy.
     ~TForm1() override;
 
@@ -190,6 +213,8 @@ public:
 
     // ---- Handlers and operations ----
     void FormCreate();
+    // Destroys the core: the held adapter's device object goes back to the
+    // controller, and the hotplug watcher stops.
     void FormDestroy();
     // Starts moving the window with the pointer (img1, img2; any button).
     void img1MouseDown();
@@ -204,32 +229,32 @@ public:
     // the other way round. Exactly one indicator is visible afterwards.
     void ShowConnection(bool connected);
 
-    // Value labels: each writes its track bar's position into its label.
+    // Track bar change handlers (a user's move): the bar's position goes to
+    // the editor model, whose change handler rewrites the value label.
     void rztrAngleChange();
     void rztrNeutralChange();
     void rztrDampingChange();
     void rztrPWMChange();
     void rztrSensiChange();
-    void rztrPPMChange();  // also keeps rztrPPM hidden
+    void rztrPPMChange();
     void rztr3Change();
     void rztr2Change();
 
-    // Editor interlocks. ckOLproClick enables the six overload spin edits
-    // exactly while ckOLpro is checked. The band-mode handlers come with the
-    // parameter editor; until then a change of ckNB or ckSSR does nothing more.
+    // Check box click handlers: the box's state goes to the editor model,
+    // whose interlocks run (band modes rescale the angle and lock each
+    // other out; ckOLpro enables the six overload spin edits).
     void ckOLproClick();
     void ckNBClick();
     void ckSSRClick();
 
-    // Commands of the side bar. They come with the adapter link, the
-    // parameter commands and the firmware update; until then they do nothing.
-    void imgReadClick();
-    void img5Click();
-    void imgOpenClick();
-    void imgSaveClick();
-    void vgcrnrbtnCornerButton9Click();
-    void imgUPFClick();
-    void tmr1Timer();
+    // Commands and notifications, run by the core.
+    void imgReadClick();                 // READ
+    void img5Click();                    // WRITE
+    void imgOpenClick();                 // OPEN
+    void imgSaveClick();                 // SAVE
+    void vgcrnrbtnCornerButton9Click();  // DEFAULT
+    void imgUPFClick();                  // UPF
+    void tmr1Timer();                    // servo poll
     void jv1Arrival(ps::link::HidDevice& device);
     void jv1DeviceUnplug(ps::link::HidDevice& device);
 
@@ -246,11 +271,54 @@ public:
     void vgcmbtrckbrComboTrackBar1Change();
     void vgcrnrbtnCornerButton7MouseEnter();
 
-    // ---- Front end of the link core ----
+    // Looks at the attached devices and reports arrivals and removals to
+    // the core (the hotplug watcher's and the first look's handler).
+    void refreshDevices();
+    // Sets every editor widget from the model, signals blocked: positions,
+    // check and enabled states, the drop-down item, spin values (as the
+    // program sets them, unlimited), value label texts, rztrPPM hidden.
+    void showEditor();
+
+    // ---- The core and what it runs on ----
+    // Valid until FormDestroy.
+    ps::firmware::ServoProgrammer& programmer() { return *programmer_; }
+    DeviceBackend& backend() { return *backend_; }
+    // The hotplug watcher, or nullptr (simulated devices, or after FormDestroy).
+    HotplugWatcher* hotplugWatcher() { return hotplug_.get(); }
+
+    // ---- Front end of the core ----
     ps::link::MessageLog& messageLog() { return *memoLog_; }
     ps::link::PollTimer& pollTimer();
     void showConnection(bool connected) override { ShowConnection(connected); }
     void setInfoLabel(ps::link::InfoLabel label, const std::string& text) override;
+
+    // The controller's notifications: jv1Arrival / jv1DeviceUnplug, guarded.
+    void onArrival(ps::link::HidDevice& device) override;
+    void onDeviceUnplug(ps::link::HidDevice& device) override;
+
+    // cxpgcntrl1 shows cxtbsht1 (FamilyA) or cxtbsht4 (FamilyB).
+    void showEditorPage(ps::params::EditorPage page) override;
+    // vgcrnrbtnCornerButton9's own enabled state.
+    void setDefaultEnabled(bool enabled) override;
+    bool isDefaultEnabled() const override;
+
+    // dlgOpen1 and dlgSave1 as modal file dialogs with their filters; the
+    // open dialog selects entry `filterIndex` and takes names of files that
+    // do not exist; the save dialog adds no extension and replaces an
+    // existing file without asking. Paths are UTF-8. A chooser installed
+    // with setFileChooser answers instead.
+    std::optional<std::string> chooseOpenFile(int filterIndex) override;
+    std::optional<std::string> chooseSaveFile() override;
+    // Form2: the question in ilbl1, placed 170 right of and 200 below the
+    // window's top left corner, shown modally; Yes when `confirmed` is
+    // nonzero afterwards. No when Form2 does not exist. A dialog installed
+    // with setConfirmationDialog answers instead.
+    bool confirm(const std::string& question) override;
+
+    // Replacements for the dialogs (tests); not owned, nullptr restores the
+    // window's own. They must outlive their installation.
+    void setFileChooser(ps::params::FileChooser* chooser) { fileChooser_ = chooser; }
+    void setConfirmationDialog(ps::firmware::ConfirmationDialog* dialog) { confirmation_ = dialog; }
 
     // Replaces a label's caption and fits the label to it (labels size
     // themselves to their text).
@@ -279,8 +347,35 @@ private:
     void createNonVisualComponents();
     void setTabOrders();
     void bindEvents();
+    void collectEditorWidgets();
+    void createCore();
+
+    // Runs `call` on the core, then mirrors the editor model into the
+    // widgets (also when the call throws). Does nothing after FormDestroy.
+    template <typename Call>
+    void runCore(Call&& call);
+    // A user's change of an editor widget: the model's setter, then the mirror.
+    template <typename Change>
+    void editorChanged(Change&& change);
+    void trackBarMoved(ps::params::TrackBar bar);
+    void checkBoxClicked(ps::params::CheckBox box);
+    std::optional<std::string> runFileDialog(FileDialogSettings& settings, bool save);
+
+    // The editor widgets by the model's component enumerations.
+    std::array<TrackBar*, ps::params::kTrackBarCount> trackBars_{};
+    std::array<QCheckBox*, ps::params::kCheckBoxCount> checkBoxes_{};
+    std::array<SpinEdit*, ps::params::kSpinEditCount> spinEdits_{};
+    std::array<QLabel*, ps::params::kValueLabelCount> valueLabels_{};
 
     std::unique_ptr<MemoLog> memoLog_;
+    ps::params::FileChooser* fileChooser_ = nullptr;
+    ps::firmware::ConfirmationDialog* confirmation_ = nullptr;
+
+    // Destroyed in reverse order: the core, then the watcher, then the
+    // controller it used.
+    std::unique_ptr<DeviceBackend> backend_;
+    std::unique_ptr<HotplugWatcher> hotplug_;
+    std::unique_ptr<ps::firmware::ServoProgrammer> programmer_;
 };
 
 }  // namespace ps::app

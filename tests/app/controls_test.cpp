@@ -195,26 +195,44 @@ TEST_F(WindowTest, AnyMouseButtonOnTheBannersStartsAWindowMove) {
 
 // ---- Side bar ----
 
-TEST_F(WindowTest, OnlyExitClosesTheWindow) {
+TEST_F(WindowTest, EachButtonRunsItsOneCommandAndOnlyExitCloses) {
+    // No adapter is attached: the device commands refuse with their own line
+    // (DEFAULT silently), OPEN and SAVE ask for a file (cancelled here).
     const struct {
         const char* button;
+        const char* logged;  // nullptr: nothing
+        int opens, saves;
         bool closes;
     } buttons[] = {
-        {"vgcrnrbtnCornerButton1", false}, {"vgcrnrbtnCornerButton2", false}, {"vgcrnrbtnCornerButton3", false},
-        {"vgcrnrbtnCornerButton4", false}, {"vgcrnrbtnCornerButton5", false}, {"vgcrnrbtnCornerButton9", false},
-        {"imgRead", false},  {"img5", false}, {"imgOpen", false}, {"imgSave", false}, {"imgUPF", false},
-        {"vgcrnrbtnCornerButton6", true}, {"imgEXIT", true},
+        {"vgcrnrbtnCornerButton1", "Error 01:Please check connect of module!", 0, 0, false},
+        {"imgRead", "Error 01:Please check connect of module!", 0, 0, false},
+        {"vgcrnrbtnCornerButton2", "Error 05:Please check connect or module", 0, 0, false},
+        {"img5", "Error 05:Please check connect or module", 0, 0, false},
+        {"vgcrnrbtnCornerButton3", nullptr, 1, 0, false},
+        {"imgOpen", nullptr, 1, 0, false},
+        {"vgcrnrbtnCornerButton4", nullptr, 0, 1, false},
+        {"imgSave", nullptr, 0, 1, false},
+        {"vgcrnrbtnCornerButton5", "Error :Please check connect of module!", 0, 0, false},
+        {"imgUPF", "Error :Please check connect of module!", 0, 0, false},
+        {"vgcrnrbtnCornerButton9", nullptr, 0, 0, false},
+        {"vgcrnrbtnCornerButton6", nullptr, 0, 0, true},
+        {"imgEXIT", nullptr, 0, 0, true},
     };
     for (const auto& row : buttons) {
         SCOPED_TRACE(row.button);
         form->show();
+        form->cxm1->clearLines();
+        files.openFilterIndexes.clear();
+        files.saveQuestions = 0;
         QSignalSpy closed(form.get(), &TForm1::closed);
         child<QAbstractButton>(row.button)->click();
         EXPECT_EQ(closed.count(), row.closes ? 1 : 0);
         EXPECT_EQ(form->isVisible(), !row.closes);
-        // The commands still to come write nothing yet.
-        EXPECT_EQ(form->cxm1->lines(), QStringList{QStringLiteral("V0.147")});
+        EXPECT_EQ(form->cxm1->lines(), row.logged ? QStringList{QString::fromLatin1(row.logged)} : QStringList{});
+        EXPECT_EQ(files.openFilterIndexes, row.opens ? std::vector<int>{1} : std::vector<int>{});
+        EXPECT_EQ(files.saveQuestions, row.saves);
     }
+    EXPECT_TRUE(simulator().requests().empty());
 }
 
 TEST_F(WindowTest, DisabledDefaultButtonDoesNothing) {

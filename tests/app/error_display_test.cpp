@@ -20,20 +20,6 @@
 namespace ps::app::test {
 namespace {
 
-// Records what the display would show, for the life of one test.
-class ErrorRecorder {
-public:
-    ErrorRecorder() {
-        previous_ = setErrorDisplay([this](const QString& message) { messages.push_back(message); });
-    }
-    ~ErrorRecorder() { setErrorDisplay(previous_); }
-
-    std::vector<QString> messages;
-
-private:
-    ErrorDisplay previous_;
-};
-
 struct Thrower {
     const char* what;
     std::function<void()> handler;

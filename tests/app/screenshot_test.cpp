@@ -1,13 +1,19 @@
-// The executable itself: --screenshot writes a picture of the main window,
-// and arguments it does not know end it with a usage message.
+// The executable itself, always on the simulated adapter: --screenshot
+// writes a picture of the main window, --save-sim-state the simulator's state
+// at the end, and arguments or state files it cannot use end it before any
+// window with a message.
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include "sim/sim_state.h"
+#include "sim/sim_state_json.h"
 
 namespace {
 
@@ -31,36 +37,93 @@ ProgramRun runProgram(const QStringList& arguments) {
     return run;
 }
 
-TEST(ScreenshotTest, WritesAPictureOfTheWholeWindow) {
+bool writeFile(const QString& path, const std::string& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(content.data(), static_cast<qint64>(content.size())) == static_cast<qint64>(content.size());
+}
+
+TEST(ScreenshotTest, WritesAPictureOfTheWholeWindowWithTheConnectionIndicator) {
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
-    const QString file = directory.filePath(QStringLiteral("shot.png"));
-    const ProgramRun run = runProgram({QStringLiteral("--screenshot"), file});
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    ps::sim::SimState unplugged;
+    unplugged.adapter.present = false;
+    const QString unpluggedState = directory.filePath(QStringLiteral("unplugged.json"));
+    ASSERT_TRUE(writeFile(unpluggedState, ps::sim::formatSimState(unplugged)));
 
-    QImage image;
-    ASSERT_TRUE(image.load(file, "PNG"));
-    EXPECT_EQ(image.size(), QSize(748, 636));
+    const QString attachedShot = directory.filePath(QStringLiteral("attached.png"));
+    const QString unpluggedShot = directory.filePath(QStringLiteral("unplugged.png"));
+    const struct {
+        QString simulate;
+        QString shot;
+    } runs[] = {{QStringLiteral("--simulate"), attachedShot},
+                {QStringLiteral("--simulate=") + unpluggedState, unpluggedShot}};
+    for (const auto& start : runs) {
+        const ProgramRun run = runProgram({start.simulate, QStringLiteral("--screenshot"), start.shot});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    }
+
+    QImage attached;
+    ASSERT_TRUE(attached.load(attachedShot, "PNG"));
+    EXPECT_EQ(attached.size(), QSize(748, 636));
     // A drawn window, not an empty surface: many colours.
     QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 4) {
-        for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
+    for (int y = 0; y < attached.height(); y += 4) {
+        for (int x = 0; x < attached.width(); x += 4) colours.insert(attached.pixel(x, y));
     }
     EXPECT_GT(colours.size(), 200);
+    // The indicator's place shows the other picture without the adapter.
+    QImage unpluggedImage;
+    ASSERT_TRUE(unpluggedImage.load(unpluggedShot, "PNG"));
+    const QRect indicator(16, 607, 25, 25);
+    EXPECT_NE(attached.copy(indicator), unpluggedImage.copy(indicator));
+}
+
+TEST(ScreenshotTest, SavesTheSimulatorStateAsTheRunLeftIt) {
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    // An adapter that was never set up: attaching it sets its configuration byte.
+    ps::sim::SimState fresh;
+    fresh.adapter.configByte = 0;
+    fresh.servo.block[70] = '7';  // a block of its own, not the demo servo's
+    const QString input = directory.filePath(QStringLiteral("fresh.json"));
+    const QString output = directory.filePath(QStringLiteral("after.json"));
+    ASSERT_TRUE(writeFile(input, ps::sim::formatSimState(fresh)));
+
+    const ProgramRun run = runProgram({QStringLiteral("--simulate=") + input, QStringLiteral("--save-sim-state=") + output,
+                                       QStringLiteral("--screenshot"), directory.filePath(QStringLiteral("shot.png"))});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const ps::sim::SimState saved = ps::sim::loadSimStateFile(output.toStdString());
+    EXPECT_EQ(saved.adapter.configByte, 14);
+    EXPECT_EQ(saved.servo.block, fresh.servo.block);
 }
 
 TEST(ScreenshotTest, ArgumentsThatCannotBeServedEndTheProgram) {
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
+    const QString malformedState = directory.filePath(QStringLiteral("malformed.json"));
+    ASSERT_TRUE(writeFile(malformedState, R"({"servo": {"familyByte": "three"}})"));
+    const QString shot = directory.filePath(QStringLiteral("shot.png"));
     const struct {
         const char* what;
         QStringList arguments;
         int exitCode;
         const char* message;
     } cases[] = {
-        {"unwritable screenshot", {QStringLiteral("--screenshot"), directory.filePath(QStringLiteral("no/such/dir/x.png"))},
+        {"unwritable screenshot",
+         {QStringLiteral("--simulate"), QStringLiteral("--screenshot"), directory.filePath(QStringLiteral("no/such/dir/x.png"))},
          1, "cannot write the screenshot"},
+        {"unwritable simulator state",
+         {QStringLiteral("--simulate"), QStringLiteral("--screenshot"), shot,
+          QStringLiteral("--save-sim-state=") + directory.filePath(QStringLiteral("no/such/dir/state.json"))},
+         1, "no/such/dir/state.json"},
+        {"malformed simulator state", {QStringLiteral("--simulate=") + malformedState}, 2, "servo.familyByte"},
+        {"missing simulator state", {QStringLiteral("--simulate=") + directory.filePath(QStringLiteral("none.json"))}, 2,
+         "none.json"},
+        {"state saved without a simulator", {QStringLiteral("--save-sim-state=") + directory.filePath(QStringLiteral("s.json"))},
+         2, "--save-sim-state needs --simulate"},
         {"screenshot without a file", {QStringLiteral("--screenshot")}, 2, "--screenshot needs a file name"},
         {"unknown argument", {QStringLiteral("--frobnicate")}, 2, "unknown argument: --frobnicate"},
         {"help", {QStringLiteral("--help")}, 0, ""},

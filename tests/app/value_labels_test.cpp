@@ -97,12 +97,18 @@ TEST_F(WindowTest, FirstDragOfRztr3ReplacesItsDesignCaption) {
     EXPECT_EQ(form->lbl13->text(), QStringLiteral("PWM Power: 39.6 %"));
 }
 
-TEST_F(WindowTest, FractionsUseTheLocaleSeparator) {
+TEST_F(WindowTest, FractionsUseTheSeparatorOfTheLocaleAtCreation) {
+    struct RestoreLocale {
+        ~RestoreLocale() { QLocale::setDefault(QLocale::c()); }
+    } restore;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    createWindow(noAdapter());
+    EXPECT_EQ(form->lbl3->text(), QStringLiteral("PWM Power: 39,2 %"));
+    // A later change of the locale does not change the window's separator.
+    QLocale::setDefault(QLocale::c());
     form->rztrPWM->setValue(128);
     form->rztr2->setValue(1);
     form->rztr3->setValue(101);
-    QLocale::setDefault(QLocale::c());
     EXPECT_EQ(form->lbl3->text(), QStringLiteral("PWM Power: 50,2 %"));
     EXPECT_EQ(form->lbl12->text(), QStringLiteral("ProPTL: 0,1 s"));
     EXPECT_EQ(form->lbl13->text(), QStringLiteral("PWM Power: 39,6 %"));

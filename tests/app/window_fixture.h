@@ -1,17 +1,29 @@
 #pragma once
-// A fresh main window per test, with window moves and web addresses recorded
-// instead of handed to the desktop.
+// A fresh main window per test on the simulated adapter (pauses recorded, not
+// waited), with window moves and web addresses recorded instead of handed to
+// the desktop, and the file dialogs and the firmware question answered by
+// script. The plain WindowTest has no adapter attached, so the window stays
+// as start-up leaves it.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <QLabel>
 #include <QUrl>
 
+#include "app/device_backend.h"
+#include "app/error_display.h"
 #include "app/t_form1.h"
+#include "firmware/confirmation.h"
+#include "params/params_front_end.h"
+#include "sim/sim_state.h"
+#include "sim/simulated_adapter.h"
 
 // Readable failure output for Qt strings.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -25,13 +37,73 @@ inline void PrintTo(const QStringList& lines, std::ostream* out) {
 
 namespace ps::app::test {
 
+// Answers the file dialogs with set paths (nothing: cancelled) and records
+// which filter entry the open dialog was asked for.
+class ScriptedFiles : public params::FileChooser {
+public:
+    std::optional<std::string> chooseOpenFile(int filterIndex) override {
+        openFilterIndexes.push_back(filterIndex);
+        return openAnswer;
+    }
+    std::optional<std::string> chooseSaveFile() override {
+        ++saveQuestions;
+        return saveAnswer;
+    }
+
+    std::optional<std::string> openAnswer;
+    std::optional<std::string> saveAnswer;
+    std::vector<int> openFilterIndexes;
+    int saveQuestions = 0;
+};
+
+// Answers the firmware question with `answer` and records the questions.
+class ScriptedConfirmation : public firmware::ConfirmationDialog {
+public:
+    bool confirm(const std::string& question) override {
+        questions.push_back(question);
+        return answer;
+    }
+
+    bool answer = false;
+    std::vector<std::string> questions;
+};
+
+// Records what the error display would show, for the life of one test.
+class ErrorRecorder {
+public:
+    ErrorRecorder() {
+        previous_ = setErrorDisplay([this](const QString& message) { messages.push_back(message); });
+    }
+    ~ErrorRecorder() { setErrorDisplay(previous_); }
+
+    std::vector<QString> messages;
+
+private:
+    ErrorDisplay previous_;
+};
+
+// The simulator with its adapter unplugged.
+inline sim::SimState noAdapter() {
+    sim::SimState state;
+    state.adapter.present = false;
+    return state;
+}
+
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        form = std::make_unique<TForm1>();
+    void SetUp() override { createWindow(noAdapter()); }
+
+    // Replaces the window by one on a simulator in `state`.
+    void createWindow(sim::SimState state) {
+        form.reset();
+        form = std::make_unique<TForm1>(DeviceBackend::simulated(std::move(state), DeviceBackend::Timing::Instant));
         form->startWindowMove = [this] { ++windowMoves; };
         form->openUrl = [this](const QUrl& url) { openedUrls.push_back(url); };
+        form->setFileChooser(&files);
+        form->setConfirmationDialog(&confirmation);
     }
+
+    sim::SimulatedAdapter& simulator() { return *form->backend().simulatedAdapter(); }
 
     template <typename Widget = QWidget>
     Widget* child(const char* name) const {
@@ -45,6 +117,9 @@ protected:
         return label != nullptr ? label->text() : QString();
     }
 
+    // Declared before the window, which refers to them.
+    ScriptedFiles files;
+    ScriptedConfirmation confirmation;
     std::unique_ptr<TForm1> form;
     int windowMoves = 0;
     std::vector<QUrl> openedUrls;

@@ -1,0 +1,56 @@
+#pragma once
+// What the window's core runs on: a HID controller and the pause function
+// between exchanges.
+//
+//  - hardware(): the platform's HID library; pauses sleep. Devices come and
+//    go on their own, so the window watches for hotplug (app/hotplug_watcher.h).
+//  - simulated(): the simulated adapter with its servo (sim/). Nothing comes
+//    or goes unless a test plugs or unplugs it, so one refresh at start is
+//    enough. With Timing::Real the pauses really wait (the demo keeps the
+//    real timing) and the simulator keeps no record, which would otherwise
+//    grow by every poll tick of a long run; with Timing::Instant (tests) the
+//    pauses only go into the simulator's record.
+//
+// The backend owns the controller and, when simulated, the adapter, which
+// outlives the controller. The window owns the backend and destroys its core
+// first, so every device object is checked in before the controller goes.
+
+#include <memory>
+
+#include "link/hid_device.h"
+#include "link/pause.h"
+#include "sim/sim_state.h"
+#include "sim/simulated_adapter.h"
+
+namespace ps::app {
+
+class DeviceBackend {
+public:
+    enum class Timing { Real, Instant };
+
+    // Throws std::runtime_error when the HID library cannot be initialised.
+    static std::unique_ptr<DeviceBackend> hardware();
+    static std::unique_ptr<DeviceBackend> simulated(sim::SimState state, Timing timing);
+
+    ~DeviceBackend();
+    DeviceBackend(const DeviceBackend&) = delete;
+    DeviceBackend& operator=(const DeviceBackend&) = delete;
+
+    link::HidController& controller() { return *controller_; }
+    const link::PauseFunction& pause() const { return pause_; }
+    // The simulated adapter, or nullptr on hardware.
+    sim::SimulatedAdapter* simulatedAdapter() { return adapter_.get(); }
+    // True when devices are plugged and unplugged by the user and a hotplug
+    // source has to watch for it.
+    bool needsHotplugWatch() const { return adapter_ == nullptr; }
+
+private:
+    DeviceBackend() = default;
+
+    // Declared before the controller: destroyed after it.
+    std::unique_ptr<sim::SimulatedAdapter> adapter_;
+    std::unique_ptr<link::HidController> controller_;
+    link::PauseFunction pause_;
+};
+
+}  // namespace ps::app
