@@ -104,20 +104,35 @@ bool SimulatedAdapter::writeRequest(const link::Report& request) {
     }
     record(SimEvent{SimEvent::Kind::Request, request, {}});
     if (const std::optional<DeviceResponse> response = respond(request)) {
-        pendingReplies_.push_back(frameReply(*response));
+        const auto readyAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(state_.latencyMs);
+        pendingReplies_.push_back(PendingReply{frameReply(*response), readyAt});
     }
     return true;
 }
+
+namespace {
+
+// Sleeps most of the way and spins the rest: a plain sleep overshoots by a
+// good fraction of a millisecond, which would swamp the latency it models.
+void waitUntil(std::chrono::steady_clock::time_point deadline) {
+    constexpr auto kSpinMargin = std::chrono::microseconds(200);
+    if (std::chrono::steady_clock::now() + kSpinMargin < deadline) {
+        std::this_thread::sleep_until(deadline - kSpinMargin);
+    }
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+}
+
+}  // namespace
 
 bool SimulatedAdapter::readReply(link::Report& reply) {
     if (!state_.adapter.present || pendingReplies_.empty()) {
         record(SimEvent{SimEvent::Kind::NoReply, {}, {}});
         return false;
     }
-    if (state_.latencyMs > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(state_.latencyMs));
-    }
-    reply = pendingReplies_.front();
+    waitUntil(pendingReplies_.front().readyAt);
+    reply = pendingReplies_.front().report;
     pendingReplies_.pop_front();
     record(SimEvent{SimEvent::Kind::Reply, reply, {}});
     return true;

@@ -76,7 +76,13 @@ private:
     SimState state_;
     BootLoader bootLoader_;
     std::uint64_t generation_ = 1;
-    std::deque<link::Report> pendingReplies_;
+    // A reply and the moment the adapter has it ready (its request's write
+    // plus latencyMs), as a USB device that answers after a fixed delay.
+    struct PendingReply {
+        link::Report report;
+        std::chrono::steady_clock::time_point readyAt;
+    };
+    std::deque<PendingReply> pendingReplies_;
     std::map<std::uint8_t, int> requestCounts_;
     std::vector<SimEvent> events_;
     bool recording_ = true;
