@@ -25,7 +25,7 @@ using params::TrackBar;
 enum class Kind { wholeNumber, pwmPosition, sensitivity, onOff, lostSignal, levelTime, levelPwm, proPtl };
 enum class Pages { familyA, familyB, both };
 
-struct FieldSpec {
+struct FieldRule {
     Field field;
     const char* name;
     Kind kind;
@@ -33,7 +33,7 @@ struct FieldSpec {
     const char* takes;  // what the field takes, for messages and help
 };
 
-constexpr std::array<FieldSpec, 18> kFields{{
+constexpr std::array<FieldRule, 18> kFields{{
     {Field::angle, "angle", Kind::wholeNumber, Pages::familyA, "a whole number from 1 to 255"},
     {Field::neutral, "neutral", Kind::wholeNumber, Pages::familyA, "a whole number from -127 to 127"},
     {Field::damping, "damping", Kind::wholeNumber, Pages::familyA, "a whole number from 50 to 600"},
@@ -55,10 +55,10 @@ constexpr std::array<FieldSpec, 18> kFields{{
     {Field::proptl, "proptl", Kind::proPtl, Pages::familyB, "seconds from 0.0 to 25.5, one decimal at most"},
 }};
 
-const FieldSpec& specOf(Field field) { return kFields[static_cast<std::size_t>(field)]; }
+const FieldRule& specOf(Field field) { return kFields[static_cast<std::size_t>(field)]; }
 
-bool onPage(const FieldSpec& spec, EditorPage family) {
-    return spec.pages == Pages::both || (spec.pages == Pages::familyA) == (family == EditorPage::FamilyA);
+bool onPage(const FieldRule& rule, EditorPage family) {
+    return rule.pages == Pages::both || (rule.pages == Pages::familyA) == (family == EditorPage::FamilyA);
 }
 
 constexpr std::array<const char*, 4> kSensitivityNames{"ultra-high", "high", "midium", "low"};
@@ -73,23 +73,23 @@ std::string lowerCase(std::string_view text) {
 
 std::string allFieldNames() {
     std::string list;
-    for (const FieldSpec& spec : kFields) list += (list.empty() ? "" : ", ") + std::string(spec.name);
+    for (const FieldRule& rule : kFields) list += (list.empty() ? "" : ", ") + std::string(rule.name);
     return list;
 }
 
 // The names of the fields of `family`'s page.
 std::string fieldNameList(EditorPage family) {
     std::string list;
-    for (const FieldSpec& spec : kFields) {
-        if (!onPage(spec, family)) continue;
+    for (const FieldRule& rule : kFields) {
+        if (!onPage(rule, family)) continue;
         if (!list.empty()) list += ", ";
-        list += spec.name;
+        list += rule.name;
     }
     return list;
 }
 
-[[noreturn]] void refuse(const FieldSpec& spec, std::string_view argument, std::string_view problem) {
-    throw UsageError(std::string(argument) + " " + std::string(problem) + ": " + spec.name + " takes " + spec.takes +
+[[noreturn]] void refuse(const FieldRule& rule, std::string_view argument, std::string_view problem) {
+    throw UsageError(std::string(argument) + " " + std::string(problem) + ": " + rule.name + " takes " + rule.takes +
                      ".");
 }
 
@@ -142,18 +142,18 @@ std::string_view withoutUnit(std::string_view text, std::string_view units) {
     return text;
 }
 
-Tenths tenthsInRange(const FieldSpec& spec, std::string_view argument, std::string_view text, long lowest,
+Tenths tenthsInRange(const FieldRule& rule, std::string_view argument, std::string_view text, long lowest,
                      long highest) {
     Tenths number{};
     switch (oneDecimal(text, number)) {
     case DecimalProblem::notANumber:
-        refuse(spec, argument, "is not a number");
+        refuse(rule, argument, "is not a number");
     case DecimalProblem::tooManyDecimals:
-        refuse(spec, argument, "has more than one decimal");
+        refuse(rule, argument, "has more than one decimal");
     case DecimalProblem::none:
         break;
     }
-    if (number.tenths < lowest || number.tenths > highest) refuse(spec, argument, "is out of range");
+    if (number.tenths < lowest || number.tenths > highest) refuse(rule, argument, "is out of range");
     return number;
 }
 
@@ -169,11 +169,11 @@ long pwmTenthsAt(int position) {
 
 std::string tenthsText(long tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
 
-int pwmPositionOf(const FieldSpec& spec, std::string_view argument, std::string_view value) {
+int pwmPositionOf(const FieldRule& rule, std::string_view argument, std::string_view value) {
     const int lowest = EditorState::minimum(TrackBar::rztrPWM);
     const int highest = EditorState::maximum(TrackBar::rztrPWM);
     if (!value.empty() && value.back() == '%') {
-        const Tenths wanted = tenthsInRange(spec, argument, value.substr(0, value.size() - 1), 0, 1000);
+        const Tenths wanted = tenthsInRange(rule, argument, value.substr(0, value.size() - 1), 0, 1000);
         int nearest = lowest;
         for (int position = lowest; position <= highest; ++position) {
             const long shown = pwmTenthsAt(position);
@@ -182,29 +182,29 @@ int pwmPositionOf(const FieldSpec& spec, std::string_view argument, std::string_
         }
         throw UsageError(std::string(argument) + " is no percentage the PWM bar shows (nearest: " +
                          tenthsText(pwmTenthsAt(nearest)) + "% at position " + std::to_string(nearest) + "): pwm takes " +
-                         spec.takes + ".");
+                         rule.takes + ".");
     }
     const std::optional<long> position = wholeNumber(value);
-    if (!position) refuse(spec, argument, "is not a whole number or a percentage");
-    if (*position < lowest || *position > highest) refuse(spec, argument, "is out of range");
+    if (!position) refuse(rule, argument, "is not a whole number or a percentage");
+    if (*position < lowest || *position > highest) refuse(rule, argument, "is out of range");
     return static_cast<int>(*position);
 }
 
 template <std::size_t Count>
-int nameIndex(const FieldSpec& spec, std::string_view argument, std::string_view value,
+int nameIndex(const FieldRule& rule, std::string_view argument, std::string_view value,
               const std::array<const char*, Count>& names) {
     const std::string lower = lowerCase(value);
     for (std::size_t index = 0; index < Count; ++index) {
         if (lower == names[index]) return static_cast<int>(index);
     }
-    refuse(spec, argument, "is not a choice");
+    refuse(rule, argument, "is not a choice");
 }
 
-int onOffState(const FieldSpec& spec, std::string_view argument, std::string_view value) {
+int onOffState(const FieldRule& rule, std::string_view argument, std::string_view value) {
     const std::string lower = lowerCase(value);
     if (lower == "on" || lower == "true" || lower == "yes" || lower == "1") return 1;
     if (lower == "off" || lower == "false" || lower == "no" || lower == "0") return 0;
-    refuse(spec, argument, "is not on or off");
+    refuse(rule, argument, "is not on or off");
 }
 
 TrackBar trackBarOf(Field field, EditorPage family) {
@@ -250,54 +250,54 @@ FieldAssignment parseAssignment(std::string_view argument) {
     const std::string name = lowerCase(argument.substr(0, equals));
     const std::string_view value = argument.substr(equals + 1);
     const auto found = std::find_if(kFields.begin(), kFields.end(),
-                                    [&](const FieldSpec& spec) { return name == spec.name; });
+                                    [&](const FieldRule& rule) { return name == rule.name; });
     if (found == kFields.end()) {
         throw UsageError("Unknown field '" + std::string(argument.substr(0, equals)) +
                          "'. Fields: " + allFieldNames() +
                          ". See program-software-cli set --help.");
     }
-    const FieldSpec& spec = *found;
+    const FieldRule& rule = *found;
     FieldAssignment assignment;
-    assignment.field = spec.field;
+    assignment.field = rule.field;
     assignment.argument = std::string(argument);
-    if (value.empty()) refuse(spec, argument, "has no value");
+    if (value.empty()) refuse(rule, argument, "has no value");
 
-    switch (spec.kind) {
+    switch (rule.kind) {
     case Kind::wholeNumber: {
-        const TrackBar bar = trackBarOf(spec.field, EditorPage::FamilyA);
+        const TrackBar bar = trackBarOf(rule.field, EditorPage::FamilyA);
         const std::optional<long> number = wholeNumber(value);
-        if (!number) refuse(spec, argument, "is not a whole number");
+        if (!number) refuse(rule, argument, "is not a whole number");
         if (*number < EditorState::minimum(bar) || *number > EditorState::maximum(bar)) {
-            refuse(spec, argument, "is out of range");
+            refuse(rule, argument, "is out of range");
         }
         assignment.position = static_cast<int>(*number);
         break;
     }
     case Kind::pwmPosition:
-        assignment.position = pwmPositionOf(spec, argument, value);
+        assignment.position = pwmPositionOf(rule, argument, value);
         break;
     case Kind::sensitivity:
-        assignment.position = nameIndex(spec, argument, value, kSensitivityNames);
+        assignment.position = nameIndex(rule, argument, value, kSensitivityNames);
         break;
     case Kind::onOff:
-        assignment.position = onOffState(spec, argument, value);
+        assignment.position = onOffState(rule, argument, value);
         break;
     case Kind::lostSignal:
-        assignment.position = nameIndex(spec, argument, value, kLostSignalNames);
+        assignment.position = nameIndex(rule, argument, value, kLostSignalNames);
         break;
     case Kind::levelTime:
     case Kind::levelPwm: {
-        const SpinEdit edit = spinEditOf(spec.field);
+        const SpinEdit edit = spinEditOf(rule.field);
         const auto tenthsOf = [](double limit) { return std::lround(limit * 10.0); };
-        const bool time = spec.kind == Kind::levelTime;
-        assignment.value = tenthsInRange(spec, argument, withoutUnit(value, time ? "sS" : "%"),
+        const bool time = rule.kind == Kind::levelTime;
+        assignment.value = tenthsInRange(rule, argument, withoutUnit(value, time ? "sS" : "%"),
                                          tenthsOf(EditorState::minimum(edit)), tenthsOf(EditorState::maximum(edit)))
                                .value;
         break;
     }
     case Kind::proPtl:
         assignment.position = static_cast<int>(
-            tenthsInRange(spec, argument, withoutUnit(value, "sS"), EditorState::minimum(TrackBar::rztr2),
+            tenthsInRange(rule, argument, withoutUnit(value, "sS"), EditorState::minimum(TrackBar::rztr2),
                           EditorState::maximum(TrackBar::rztr2))
                 .tenths);
         break;
@@ -306,26 +306,26 @@ FieldAssignment parseAssignment(std::string_view argument) {
 }
 
 void applyAssignment(EditorState& editor, EditorPage family, const FieldAssignment& assignment) {
-    const FieldSpec& spec = specOf(assignment.field);
-    if (!onPage(spec, family)) {
+    const FieldRule& rule = specOf(assignment.field);
+    if (!onPage(rule, family)) {
         const char* letter = family == EditorPage::FamilyA ? "A" : "B";
-        throw UsageError(std::string(spec.name) + " is not a setting of a Family" + letter + " servo; its settings are " +
+        throw UsageError(std::string(rule.name) + " is not a setting of a Family" + letter + " servo; its settings are " +
                          fieldNameList(family) + ". Nothing was written.");
     }
-    switch (spec.kind) {
+    switch (rule.kind) {
     case Kind::wholeNumber:
     case Kind::pwmPosition:
     case Kind::sensitivity:
     case Kind::proPtl:
-        editor.setPosition(trackBarOf(spec.field, family), assignment.position);
+        editor.setPosition(trackBarOf(rule.field, family), assignment.position);
         return;
     case Kind::onOff: {
-        const CheckBox box = checkBoxOf(spec.field, family);
+        const CheckBox box = checkBoxOf(rule.field, family);
         const bool checked = assignment.position != 0;
         if (editor.checked(box) == checked) return;
         if (!editor.enabled(box)) {
             const bool ssr = box == CheckBox::ckSSR;
-            throw UsageError(std::string(spec.name) + " cannot be switched while " +
+            throw UsageError(std::string(rule.name) + " cannot be switched while " +
                              (ssr ? "Narrow Band" : "SANWA SSR") + " is on (the editor disables it): put " +
                              (ssr ? "narrow-band=off" : "sanwa-ssr=off") + " before it. Nothing was written.");
         }
@@ -337,9 +337,9 @@ void applyAssignment(EditorState& editor, EditorPage family, const FieldAssignme
         return;
     case Kind::levelTime:
     case Kind::levelPwm: {
-        const SpinEdit edit = spinEditOf(spec.field);
+        const SpinEdit edit = spinEditOf(rule.field);
         if (!editor.enabled(edit)) {
-            throw UsageError(std::string(spec.name) +
+            throw UsageError(std::string(rule.name) +
                              " cannot be set while Over Load Protection is off (the editor disables it): put "
                              "overload=on before it. Nothing was written.");
         }
@@ -351,8 +351,8 @@ void applyAssignment(EditorState& editor, EditorPage family, const FieldAssignme
 
 std::string fieldHelp() {
     std::string help;
-    for (const FieldSpec& spec : kFields) {
-        help += "  " + std::string(spec.name) + ": " + spec.takes + (spec.pages == Pages::both ? " (FamilyA and B)" : spec.pages == Pages::familyB ? " (FamilyB)" : "") +
+    for (const FieldRule& rule : kFields) {
+        help += "  " + std::string(rule.name) + ": " + rule.takes + (rule.pages == Pages::both ? " (FamilyA and B)" : rule.pages == Pages::familyB ? " (FamilyB)" : "") +
                 "\n";
     }
     return help;
