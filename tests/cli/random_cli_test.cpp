@@ -140,10 +140,13 @@ TEST_F(CliTest, FlashOfRandomFirmwareLeavesExactlyItsLinesInTheSavedState) {
             sim::FirmwareRecord record;
             record.address = static_cast<std::uint16_t>(below(0x10000));
             for (int i = below(17); i > 0; --i) record.data.push_back(byte());
-            std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(record.data.size()),
-                                            static_cast<std::uint8_t>(record.address >> 8),
-                                            static_cast<std::uint8_t>(record.address & 0xFF), 0};
-            bytes.insert(bytes.end(), record.data.begin(), record.data.end());
+            std::vector<std::uint8_t> bytes;
+            bytes.reserve(5 + record.data.size());
+            bytes.push_back(static_cast<std::uint8_t>(record.data.size()));
+            bytes.push_back(static_cast<std::uint8_t>(record.address >> 8));
+            bytes.push_back(static_cast<std::uint8_t>(record.address & 0xFF));
+            bytes.push_back(0);
+            for (const std::uint8_t value : record.data) bytes.push_back(value);
             unsigned sum = 0;
             for (const std::uint8_t value : bytes) sum += value;
             bytes.push_back(static_cast<std::uint8_t>(0x100 - (sum & 0xFF)));
