@@ -55,21 +55,30 @@ std::optional<params::EditorPage> pageOf(ServoFamily family) {
 }
 
 // A device session with no one to answer the firmware question (only UPF asks).
-struct PlainSession {
-    explicit PlainSession(CommandContext& context)
-        : confirmation(TerminalConfirmation::Policy::no, nullptr, context.err),
-          device(context.simulation, context.options.devicePath, context.environment, context.log, confirmation) {}
-
-    TerminalConfirmation confirmation;
-    DeviceSession device;
-};
-
 // READ succeeded when it identified a family and read the block.
 void requireReadSucceeded(DeviceSession& device, const TerminalLog& log) {
     const firmware::ServoProgrammer& core = device.core();
     if (core.state.servoFamily != ServoFamily::None && core.session.lastReadBlock()) return;
     throw CommandFailure("READ failed: " + log.lastLine());
 }
+
+struct PlainSession {
+    explicit PlainSession(CommandContext& context)
+        : confirmation(TerminalConfirmation::Policy::no, nullptr, context.err),
+          device(context.simulation, context.options.devicePath, context.environment, context.log, confirmation) {}
+
+    // Attaches the adapter and runs READ; a READ that fails ends the command.
+    DeviceSession& attachAndRead(const TerminalLog& log) {
+        device.attach();
+        device.core().session.imgReadClick();
+        requireReadSucceeded(device, log);
+        return device;
+    }
+
+    TerminalConfirmation confirmation;
+    DeviceSession device;
+};
+
 
 void requireLastLine(const TerminalLog& log, const char* expected, const std::string& command) {
     if (log.lastLine() == expected) return;
@@ -96,10 +105,7 @@ void listCommand(CommandContext& context) {
 
 void identifyCommand(CommandContext& context) {
     PlainSession session(context);
-    DeviceSession& device = session.device;
-    device.attach();
-    device.core().session.imgReadClick();
-    requireReadSucceeded(device, context.log);
+    DeviceSession& device = session.attachAndRead(context.log);
 
     const ServoFamily family = device.core().state.servoFamily;
     // READ writes the version into the first page's label for every family.
@@ -129,10 +135,7 @@ void readCommand(CommandContext& context, const std::optional<std::string>& outp
     if (outputFile) output = std::make_unique<params::SvoFileWriter>(*outputFile);
 
     PlainSession session(context);
-    DeviceSession& device = session.device;
-    device.attach();
-    device.core().session.imgReadClick();
-    requireReadSucceeded(device, context.log);
+    DeviceSession& device = session.attachAndRead(context.log);
 
     const ServoFamily family = device.core().state.servoFamily;
     const params::ParamBlock& block = *device.core().session.lastReadBlock();
@@ -173,10 +176,7 @@ void setCommand(CommandContext& context, const std::vector<std::string>& assignm
     for (const std::string& argument : assignments) changes.push_back(parseAssignment(argument));
 
     PlainSession session(context);
-    DeviceSession& device = session.device;
-    device.attach();
-    device.core().session.imgReadClick();
-    requireReadSucceeded(device, context.log);
+    DeviceSession& device = session.attachAndRead(context.log);
     const ServoFamily family = device.core().state.servoFamily;
     context.document["family"] = familyJson(family);
     const std::optional<params::EditorPage> page = pageOf(family);
@@ -197,13 +197,10 @@ void setCommand(CommandContext& context, const std::vector<std::string>& assignm
 }
 
 void defaultCommand(CommandContext& context) {
-    PlainSession session(context);
-    DeviceSession& device = session.device;
-    device.attach();
     // READ sets DEFAULT's availability as the window does (by family and
     // production date); without a successful READ it is unknown.
-    device.core().session.imgReadClick();
-    requireReadSucceeded(device, context.log);
+    PlainSession session(context);
+    DeviceSession& device = session.attachAndRead(context.log);
     context.document["family"] = familyJson(device.core().state.servoFamily);
     if (!device.editorPage().isDefaultEnabled()) {
         throw CommandFailure(
