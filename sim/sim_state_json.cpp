@@ -324,7 +324,8 @@ SimState parseSimState(std::string_view text) {
     Json document;
     try {
         document = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // parse_error, and out_of_range for a number too large for any type.
         throw std::runtime_error(std::string("simulator state is not valid JSON: ") + error.what());
     }
     if (!document.is_object()) {

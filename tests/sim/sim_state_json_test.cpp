@@ -75,11 +75,15 @@ INSTANTIATE_TEST_SUITE_P(Documents, Malformed, ::testing::ValuesIn(kMalformedCas
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimStateJson, SyntaxErrorSaysTheDocumentIsNotJson) {
-    try {
-        parseSimState(R"({"adapter": {"present": true,}})");
-        FAIL() << "accepted";
-    } catch (const std::runtime_error& error) {
-        EXPECT_THAT(error.what(), StartsWith("simulator state is not valid JSON: "));
+    // A syntax error, and a number no type can hold (the parser's own
+    // out-of-range error must not escape as something else).
+    for (const char* text : {R"({"adapter": {"present": true,}})", R"({"latencyMs": 1e999999})"}) {
+        try {
+            parseSimState(text);
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const std::runtime_error& error) {
+            EXPECT_THAT(error.what(), StartsWith("simulator state is not valid JSON: ")) << text;
+        }
     }
 }
 
