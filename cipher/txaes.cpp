@@ -4,6 +4,7 @@
 #include "cipher/cipher_file_layout.h"
 #include "cipher/error_reporter.h"
 #include "cipher/stdio_file.h"
+#include "common/hex_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,18 +46,6 @@ FileOffset tell(std::FILE* stream) { return ftello(stream); }
 int seek(std::FILE* stream, FileOffset offset, int origin) { return fseeko(stream, offset, origin); }
 #endif
 
-int hexDigitValue(char digit) {
-    if (digit >= '0' && digit <= '9') {
-        return digit - '0';
-    }
-    if (digit >= 'a' && digit <= 'f') {
-        return digit - 'a' + 10;
-    }
-    if (digit >= 'A' && digit <= 'F') {
-        return digit - 'A' + 10;
-    }
-    return -1;
-}
 
 }  // namespace
 
@@ -233,10 +222,9 @@ std::int32_t TXAes::GetFileSize(std::FILE* stream) {
 }
 
 char* TXAes::HexToStr(const std::uint8_t* bytes, char* text, std::size_t count) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     for (std::size_t index = 0; index < count; ++index) {
-        text[2 * index] = kDigits[bytes[index] >> 4];
-        text[2 * index + 1] = kDigits[bytes[index] & 0x0F];
+        text[2 * index] = hex::upperDigit(bytes[index] >> 4);
+        text[2 * index + 1] = hex::upperDigit(bytes[index]);
     }
     text[2 * count] = '\0';
     return text;
@@ -248,14 +236,14 @@ bool TXAes::StrToHex(const char* text, std::size_t textLength, std::uint8_t* out
         return false;
     }
     for (std::size_t index = 0; index < textLength; ++index) {
-        if (hexDigitValue(text[index]) < 0) {
+        if (hex::digitValue(text[index]) < 0) {
             return false;
         }
     }
     // Short text reads as if prefixed with '0' digits.
     const std::size_t leadingZeros = 2 * count - textLength;
     const auto digitAt = [&](std::size_t position) {
-        return position < leadingZeros ? 0 : hexDigitValue(text[position - leadingZeros]);
+        return position < leadingZeros ? 0 : hex::digitValue(text[position - leadingZeros]);
     };
     for (std::size_t index = 0; index < count; ++index) {
         output[index] = static_cast<std::uint8_t>(digitAt(2 * index) << 4 | digitAt(2 * index + 1));

@@ -1,12 +1,12 @@
 #include "cli/servo_commands.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "cli/cli_error.h"
 #include "cli/device_session.h"
 #include "cli/field_assignment.h"
 #include "cli/settings_listing.h"
+#include "common/hex_text.h"
 #include "firmware/firmware_file.h"
 #include "firmware/firmware_key.h"
 #include "firmware/firmware_update.h"
@@ -37,15 +37,7 @@ nlohmann::json familyJson(ServoFamily family) {
     return family == ServoFamily::None ? nlohmann::json(nullptr) : nlohmann::json(familyText(family));
 }
 
-std::string hexText(const params::ParamBlock& block) {
-    std::string text;
-    char digits[3];
-    for (const std::uint8_t byte : block) {
-        std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(byte));
-        text += digits;
-    }
-    return text;
-}
+std::string hexText(const params::ParamBlock& block) { return hex::encode(block.data(), block.size()); }
 
 // The window's editor page for a family that has one.
 std::optional<params::EditorPage> pageOf(ServoFamily family) {

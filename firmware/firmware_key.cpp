@@ -4,7 +4,7 @@
 #include <string>
 
 #include "firmware/firmware_error.h"
-#include "firmware/hex_pair.h"
+#include "common/hex_text.h"
 
 namespace ps::firmware {
 
@@ -16,8 +16,8 @@ FirmwareKey parseFirmwareKey(std::string_view hexDigits) {
     }
     FirmwareKey key{};
     for (std::size_t index = 0; index < kFirmwareKeyLength; ++index) {
-        const int high = hexDigitValue(hexDigits[2 * index]);
-        const int low = hexDigitValue(hexDigits[2 * index + 1]);
+        const int high = hex::digitValue(hexDigits[2 * index]);
+        const int low = hex::digitValue(hexDigits[2 * index + 1]);
         if (high < 0 || low < 0) {
             throw FirmwareError(variable + " must be 32 hexadecimal digits; it holds another character");
         }

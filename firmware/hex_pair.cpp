@@ -2,22 +2,10 @@
 
 #include <string>
 
+#include "common/hex_text.h"
 #include "firmware/firmware_error.h"
 
 namespace ps::firmware {
-
-int hexDigitValue(char character) {
-    if (character >= '0' && character <= '9') {
-        return character - '0';
-    }
-    if (character >= 'A' && character <= 'F') {
-        return character - 'A' + 10;
-    }
-    if (character >= 'a' && character <= 'f') {
-        return character - 'a' + 10;
-    }
-    return -1;
-}
 
 std::uint8_t hexPair(std::string_view line, std::size_t position) {
     const std::size_t start = position - 1;
@@ -25,7 +13,7 @@ std::uint8_t hexPair(std::string_view line, std::size_t position) {
     int value = 0;
     bool valid = !digits.empty();
     for (const char character : digits) {
-        const int digit = hexDigitValue(character);
+        const int digit = hex::digitValue(character);
         if (digit < 0) {
             valid = false;
             break;

@@ -10,9 +10,6 @@
 
 namespace ps::firmware {
 
-// 0-15 for a hexadecimal digit (0-9, A-F, a-f), -1 for any other character.
-int hexDigitValue(char character);
-
 // The pair at the 1-based character positions `position` and `position` + 1
 // of `line`. Shorter when the line ends earlier (one digit is still a valid
 // number), empty beyond its end. Throws FirmwareError "'$G1' is not a valid

@@ -1,5 +1,7 @@
 #include <chrono>
 
+#include "common/hex_text.h"
+
 #include "link/report.h"
 #include "params/editor_codec.h"
 #include "params/servo_session.h"
@@ -82,13 +84,7 @@ void ServoSession::tmr1Timer() {
 }
 
 std::string ServoSession::versionText(const std::uint8_t* versionBytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text = "V";
-    for (int index = 0; index < 3; ++index) {
-        text += digits[versionBytes[index] >> 4];
-        text += digits[versionBytes[index] & 0x0F];
-    }
-    return text;
+    return "V" + hex::encode(versionBytes, 3);
 }
 
 void ServoSession::showServoInfoFamilyA(const std::uint8_t* block) {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/hex_text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -118,54 +120,12 @@ std::array<std::uint8_t, N> readByteList(const Json& value, const std::string& p
     return bytes;
 }
 
-int hexDigit(char digit) {
-    if (digit >= '0' && digit <= '9') {
-        return digit - '0';
-    }
-    if (digit >= 'a' && digit <= 'f') {
-        return digit - 'a' + 10;
-    }
-    if (digit >= 'A' && digit <= 'F') {
-        return digit - 'A' + 10;
-    }
-    return -1;
-}
-
-// nullopt when the text is not made of hexadecimal digit pairs.
-std::optional<std::vector<std::uint8_t>> decodeHex(const std::string& text) {
-    if (text.size() % 2 != 0) {
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = hexDigit(text[i]);
-        const int low = hexDigit(text[i + 1]);
-        if (high < 0 || low < 0) {
-            return std::nullopt;
-        }
-        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
-    return bytes;
-}
-
-std::string encodeHex(const std::uint8_t* bytes, std::size_t size) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(size * 2);
-    for (std::size_t i = 0; i < size; ++i) {
-        text.push_back(kDigits[bytes[i] >> 4]);
-        text.push_back(kDigits[bytes[i] & 0x0F]);
-    }
-    return text;
-}
-
 ServoBlock readBlock(const Json& value, const std::string& path) {
     const std::string expected = "expected " + std::to_string(kServoBlockSize * 2) + " hexadecimal digits";
     if (!value.is_string()) {
         reject(path, expected);
     }
-    const auto bytes = decodeHex(value.get<std::string>());
+    const auto bytes = hex::decode(value.get<std::string>());
     if (!bytes || bytes->size() != kServoBlockSize) {
         reject(path, expected);
     }
@@ -302,7 +262,7 @@ void readFirmware(const Json& value, FirmwareState& firmware) {
                 record.type = readByte(item["type"], child(itemPath, "type"));
             }
             if (item.contains("data")) {
-                const auto bytes = item["data"].is_string() ? decodeHex(item["data"].get<std::string>())
+                const auto bytes = item["data"].is_string() ? hex::decode(item["data"].get<std::string>())
                                                             : std::nullopt;
                 if (!bytes) {
                     reject(child(itemPath, "data"), "expected pairs of hexadecimal digits");
@@ -384,8 +344,8 @@ std::string formatSimState(const SimState& state) {
         {"present", servo.present},
         {"familyByte", servo.familyByte},
         {"versionBytes", servo.versionBytes},
-        {"block", encodeHex(servo.block.data(), servo.block.size())},
-        {"factoryBlock", encodeHex(servo.factoryBlock.data(), servo.factoryBlock.size())},
+        {"block", hex::encode(servo.block.data(), servo.block.size())},
+        {"factoryBlock", hex::encode(servo.factoryBlock.data(), servo.factoryBlock.size())},
     };
     document["bootloader"] = {
         {"version", state.bootloader.version},
@@ -400,7 +360,7 @@ std::string formatSimState(const SimState& state) {
     for (const FirmwareRecord& record : state.firmware.records) {
         records.push_back({{"address", record.address},
                            {"type", record.type},
-                           {"data", encodeHex(record.data.data(), record.data.size())}});
+                           {"data", hex::encode(record.data.data(), record.data.size())}});
     }
     document["firmware"] = {
         {"erased", state.firmware.erased},
