@@ -8,6 +8,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/command_context.h"
+#include "common/version.h"
 #include "cli/field_assignment.h"
 #include "cli/file_commands.h"
 #include "cli/servo_commands.h"
@@ -62,7 +63,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                  "Program Software window, from a terminal or a script.",
                  kProgram};
     app.formatter(std::make_shared<HelpFormatter>());
-    app.set_version_flag("--version", std::string(kProgram) + " " + PS_VERSION);
+    app.set_version_flag("--version", std::string(kProgram) + " " + ps::kVersion);
     app.require_subcommand(0, 1);
 
     std::string simulationStateFile;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/version.h"
 #include "cli_fixture.h"
 #include "params/param_block.h"
 #include "sim/demo_servo.h"
@@ -148,7 +149,7 @@ TEST_F(CliTest, HelpAndVersionExitZero) {
     EXPECT_THAT(setHelp.out, HasSubstr("level1-time: seconds from 0.0 to 10.5"));
     const CliResult version = run({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_THAT(version.out, HasSubstr("program-software-cli 0."));
+    EXPECT_EQ(version.out, std::string("program-software-cli ") + ps::kVersion + "\n");
 }
 
 }  // namespace
