@@ -7,19 +7,25 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/device_backend.h"
 #include "app/error_display.h"
 #include "app/t_form1.h"
+#include "app/timer.h"
 #include "firmware/confirmation.h"
 #include "params/params_front_end.h"
 #include "sim/sim_state.h"
@@ -101,6 +107,26 @@ protected:
         form->openUrl = [this](const QUrl& url) { openedUrls.push_back(url); };
         form->setFileChooser(&files);
         form->setConfirmationDialog(&confirmation);
+        // The tests tick the poll themselves (tmr1Timer), so that no tick
+        // of the running timer comes between their steps.
+        form->tmr1->blockSignals(true);
+    }
+
+    // Runs the event loop until everything posted to the device worker is
+    // done and its results are shown in the window (zero-time timers, such
+    // as the first look for devices, run first).
+    void settle() {
+        QCoreApplication::processEvents();
+        QElapsedTimer waited;
+        waited.start();
+        while (!form->deviceWorker().idle()) {
+            if (waited.elapsed() > 60000) {
+                ADD_FAILURE() << "the device worker did not finish within a minute";
+                return;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
     }
 
     sim::SimulatedAdapter& simulator() { return *form->backend().simulatedAdapter(); }
