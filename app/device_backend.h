@@ -20,7 +20,9 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
+#include "firmware/random_byte_source.h"
 #include "link/hid_device.h"
 #include "link/pause.h"
 #include "sim/sim_state.h"
@@ -49,6 +51,10 @@ public:
     // used the controller.
     void endDeviceWork();
     const link::PauseFunction& pause() const { return pause_; }
+    // The firmware update's random bytes: standardRandomBytes() unless a
+    // test sets a reproducible source (before the window is built on it).
+    const firmware::RandomByteSource& randomBytes() const { return randomBytes_; }
+    void setRandomBytes(firmware::RandomByteSource source) { randomBytes_ = std::move(source); }
     // The simulated adapter, or nullptr on hardware.
     sim::SimulatedAdapter* simulatedAdapter() { return adapter_.get(); }
     // True when devices are plugged and unplugged by the user and a hotplug
@@ -63,6 +69,7 @@ private:
     std::unique_ptr<link::HidController> controller_;
     std::function<std::unique_ptr<link::HidController>()> createController_;
     link::PauseFunction pause_;
+    firmware::RandomByteSource randomBytes_ = firmware::standardRandomBytes();
 };
 
 }  // namespace ps::app

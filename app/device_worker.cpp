@@ -128,7 +128,7 @@ DeviceWorker::~DeviceWorker() { stop(); }
 void DeviceWorker::build(char decimalSeparator) {
     controller_ = std::make_unique<StoppableController>(backend_.controller(), stopDevices_);
     core_ = std::make_unique<firmware::ServoProgrammer>(*controller_, backend_.pause(), frontEnd_->frontEnd(),
-                                                        decimalSeparator);
+                                                        decimalSeparator, backend_.randomBytes());
     reportedEditor_ = core_->editor;
 }
 

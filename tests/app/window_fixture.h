@@ -100,9 +100,14 @@ protected:
     void SetUp() override { createWindow(noAdapter()); }
 
     // Replaces the window by one on a simulator in `state`.
-    void createWindow(sim::SimState state) {
+    // `random`: the firmware update's random bytes, when a test needs them
+    // reproducible.
+    void createWindow(sim::SimState state, firmware::RandomByteSource random = {}) {
         form.reset();
-        form = std::make_unique<TForm1>(DeviceBackend::simulated(std::move(state), DeviceBackend::Timing::Instant));
+        std::unique_ptr<DeviceBackend> backend =
+            DeviceBackend::simulated(std::move(state), DeviceBackend::Timing::Instant);
+        if (random) backend->setRandomBytes(std::move(random));
+        form = std::make_unique<TForm1>(std::move(backend));
         form->startWindowMove = [this] { ++windowMoves; };
         form->openUrl = [this](const QUrl& url) { openedUrls.push_back(url); };
         form->setFileChooser(&files);
