@@ -8,10 +8,13 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QSignalBlocker>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -98,6 +101,29 @@ QStringList toQt(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) result.push_back(QString::fromStdString(line));
     return result;
 }
+
+// Calls `seen` at the first paint of any of the window's widgets.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget& window, std::function<void()> seen) : window_(window), seen_(std::move(seen)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~FirstPaintWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (seen_ && event->type() == QEvent::Paint && widget != nullptr &&
+            (widget == &window_ || window_.isAncestorOf(widget))) {
+            std::exchange(seen_, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    std::function<void()> seen_;
+};
 
 class DeviceWorkerTest : public WindowTest {
 protected:
@@ -319,6 +345,58 @@ TEST_F(DeviceWorkerTest, UnplugFaultShowsTheAdaptersRemoval) {
                                                          QStringLiteral("Adapter remove!")}));
     EXPECT_TRUE(form->imgConn->isHidden());
     EXPECT_FALSE(form->tmr1->isActive());
+}
+
+TEST_F(DeviceWorkerTest, TheAdapterIsLookedForAfterTheWindowsFirstFrame) {
+    createWindow(sim::SimState{});
+    // At the window's first paint nothing has been posted to the worker yet
+    // (posted and unfinished: not idle; finished: the log would show it).
+    bool painted = false;
+    bool idleAtPaint = false;
+    QStringList logAtPaint;
+    FirstPaintWatch watch(*form, [&] {
+        painted = true;
+        idleAtPaint = form->deviceWorker().idle();
+        logAtPaint = form->cxm1->lines();
+    });
+    form->show();
+    settle();
+    ASSERT_TRUE(painted);
+    EXPECT_TRUE(idleAtPaint);
+    EXPECT_EQ(logAtPaint, QStringList{QStringLiteral("V0.147")});
+    QElapsedTimer waited;
+    waited.start();
+    while (!form->cxm1->lines().contains(QStringLiteral("Adapter plug-in!")) && waited.elapsed() < 5000) settle();
+    EXPECT_EQ(form->cxm1->lines(),
+              (QStringList{QStringLiteral("Info:USB Servo Adapter V1.3"), QStringLiteral("Adapter plug-in!")}));
+}
+
+TEST_F(DeviceWorkerTest, APollTickThatChangesNothingLeavesTheEditorControlsAlone) {
+    createWindow(sim::SimState{});
+    settle();
+    form->tmr1Timer();  // the servo's block is shown
+    settle();
+    // Marks only a refresh of every control would wipe out.
+    form->lbl2->setText(QStringLiteral("marker"));
+    {
+        const QSignalBlocker blocker(form->rztrDamping);
+        form->rztrDamping->setValue(form->rztrDamping->value() - 1);
+    }
+    const int marked = form->rztrDamping->value();
+    for (int tick = 0; tick < 3; ++tick) {
+        form->tmr1Timer();
+        settle();
+    }
+    EXPECT_EQ(form->lbl2->text(), QStringLiteral("marker"));
+    EXPECT_EQ(form->rztrDamping->value(), marked);
+    // A change of the model still reaches every control it changed.
+    form->vgcrnrbtnCornerButton1->click();  // READ
+    settle();
+    EXPECT_EQ(form->lbl2->text(), QStringLiteral("marker"));  // the angle did not change
+    EXPECT_EQ(form->rztrDamping->value(), marked);
+    QTest::keyClick(form->rztrAngle, Qt::Key_Left);
+    settle();
+    EXPECT_EQ(form->lbl2->text(), QStringLiteral("Servo Angle: 119"));
 }
 
 }  // namespace
