@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -345,6 +346,44 @@ TEST_F(DeviceWorkerTest, UnplugFaultShowsTheAdaptersRemoval) {
                                                          QStringLiteral("Adapter remove!")}));
     EXPECT_TRUE(form->imgConn->isHidden());
     EXPECT_FALSE(form->tmr1->isActive());
+}
+
+// Acts while the worker waits for the open dialog, then cancels.
+class ActingFiles : public params::FileChooser {
+public:
+    explicit ActingFiles(std::function<void()> act) : act_(std::move(act)) {}
+    std::optional<std::string> chooseOpenFile(int) override {
+        act_();
+        return std::nullopt;
+    }
+    std::optional<std::string> chooseSaveFile() override { return std::nullopt; }
+
+private:
+    std::function<void()> act_;
+};
+
+TEST_F(DeviceWorkerTest, PollTicksThatFallDueDuringACommandRunOnceAfterIt) {
+    createWindow(sim::SimState{});
+    settle();
+    form->tmr1Timer();
+    settle();
+    const auto identifies = [this] {
+        const std::vector<link::Report> requests = simulator().requests();
+        return std::count_if(requests.begin(), requests.end(), [](const link::Report& request) {
+            return request[link::block_request::kCommand] == static_cast<std::uint8_t>(link::Command::Identify);
+        });
+    };
+    const auto before = identifies();
+    auto during = before;
+    ActingFiles acting([&] {
+        for (int tick = 0; tick < 3; ++tick) form->tmr1Timer();
+        during = identifies();  // the worker waits in OPEN: nothing moves
+    });
+    form->setFileChooser(&acting);
+    form->vgcrnrbtnCornerButton3->click();  // OPEN
+    settle();
+    EXPECT_EQ(during, before);
+    EXPECT_EQ(identifies(), before + 1);
 }
 
 TEST_F(DeviceWorkerTest, TheAdapterIsLookedForAfterTheWindowsFirstFrame) {
