@@ -27,7 +27,7 @@
 #include "app/corner_button.h"
 #include "app/error_display.h"
 #include "app/file_dialog_settings.h"
-#include "app/first_frame.h"
+#include "app/after_first_frame.h"
 #include "app/hotplug_watcher.h"
 #include "app/image_button.h"
 #include "app/page_control.h"

@@ -1,4 +1,4 @@
-#include "app/first_frame.h"
+#include "app/after_first_frame.h"
 
 #include <memory>
 #include <utility>
