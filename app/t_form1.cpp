@@ -23,11 +23,11 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "app/after_first_frame.h"
 #include "app/artwork.h"
 #include "app/corner_button.h"
 #include "app/error_display.h"
 #include "app/file_dialog_settings.h"
-#include "app/after_first_frame.h"
 #include "app/hotplug_watcher.h"
 #include "app/image_button.h"
 #include "app/page_control.h"
