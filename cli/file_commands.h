@@ -26,7 +26,8 @@ void diffCommand(CommandContext& context, const std::string& first, const std::s
 // damaged or foreign file) or CommandFailure says why.
 void sfwDecryptCommand(CommandContext& context, const std::string& input, const std::string& output);
 
-// Encrypts a plaintext into a *.sfw file, likewise all or nothing.
+// Encrypts a plaintext into a *.sfw file, in memory; the output is replaced
+// whole or not at all (files::FileReplacement).
 void sfwEncryptCommand(CommandContext& context, const std::string& input, const std::string& output);
 
 }  // namespace ps::cli
