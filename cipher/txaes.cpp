@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #ifndef _WIN32
 #include <sys/types.h>
@@ -124,6 +125,72 @@ int TXAes::AESDecFile(const std::filesystem::path& source, const std::filesystem
     // Only read from: a failing close of the source loses nothing.
     static_cast<void>(sourceFile.close());
     return kDecFileOk;
+}
+
+int TXAes::AESDecData(const std::uint8_t* source, std::size_t size, std::vector<std::uint8_t>& plain,
+                      const std::uint8_t* key) const {
+    plain.clear();
+    aes_ctx context;
+    if (!aes_dec_key(key, keyLen_, context)) {
+        return kDecFileFailed;
+    }
+    if (size < layout::kHeaderSize) {
+        return kDecFileBadHeader;
+    }
+    AesBlock header = toBlock(source + layout::kHeaderOffset);
+    if (!aes_dec_blk(header.data(), header.data(), context)) {
+        return kDecFileFailed;
+    }
+    if (!layout::headerChecks(header)) {
+        return kDecFileBadHeader;
+    }
+    // The same rule as for a file: sizes that do not fit in 31 bits count as
+    // unknown, and an unknown size is never right.
+    const std::int32_t plainLength = layout::headerLength(header);
+    if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) ||
+        static_cast<std::int64_t>(size) < plainLength || size % kAesBlockSize != 0) {
+        return kDecFileBadSize;
+    }
+    // A negative length in a forged header asks for nothing, as in AESDecFile.
+    const std::int64_t needed = layout::cipherFileSize(std::max<std::int32_t>(plainLength, 0));
+    if (static_cast<std::int64_t>(size) < needed) {
+        return kDecFileTruncated;
+    }
+    const auto contentSize = static_cast<std::size_t>(needed) - layout::kContentOffset;
+    plain.resize(contentSize);
+    AesBlock chain = layout::kInitialVector;
+    if (contentSize > 0 &&
+        !aes_dec_cbc(source + layout::kContentOffset, plain.data(), contentSize, chain, context)) {
+        plain.clear();
+        return kDecFileFailed;
+    }
+    plain.resize(static_cast<std::size_t>(std::max<std::int32_t>(plainLength, 0)));
+    return kDecFileOk;
+}
+
+bool TXAes::AESEncData(const std::uint8_t* source, std::size_t size, std::vector<std::uint8_t>& encrypted,
+                       const std::uint8_t* key) const {
+    encrypted.clear();
+    // The header stores L in 31 bits.
+    if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        return false;
+    }
+    aes_ctx context;
+    if (!aes_enc_key(key, keyLen_, context)) {
+        return false;
+    }
+    const auto plainLength = static_cast<std::int32_t>(size);
+    std::vector<std::uint8_t> file(static_cast<std::size_t>(layout::cipherFileSize(plainLength)), 0);
+    AesBlock header = layout::makeHeader(plainLength);
+    std::copy_n(source, size, file.begin() + static_cast<std::ptrdiff_t>(layout::kContentOffset));
+    AesBlock chain = layout::kInitialVector;
+    std::uint8_t* content = file.data() + layout::kContentOffset;
+    if (!aes_enc_blk(header.data(), file.data() + layout::kHeaderOffset, context) ||
+        !aes_enc_cbc(content, content, file.size() - layout::kContentOffset, chain, context)) {
+        return false;
+    }
+    encrypted = std::move(file);
+    return true;
 }
 
 bool TXAes::AESEncFile(const std::filesystem::path& source, const std::filesystem::path& destination,

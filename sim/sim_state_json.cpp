@@ -3,13 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "common/hex_text.h"
+#include "common/user_file.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -316,17 +315,16 @@ SimState parseSimState(std::string_view text) {
 }
 
 SimState loadSimStateFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("cannot open simulator state " + path.string());
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad() || text.fail()) {
-        throw std::runtime_error("cannot read simulator state " + path.string());
+    // A regular file only: a FIFO would be waited on for ever.
+    constexpr std::uintmax_t kMaxStateFileSize = 16u * 1024u * 1024u;
+    std::string text;
+    try {
+        text = files::readRegularFile(path, kMaxStateFileSize);
+    } catch (const files::UserFileError& error) {
+        throw std::runtime_error("cannot open simulator state " + path.string() + ": it " + error.what());
     }
     try {
-        return parseSimState(text.str());
+        return parseSimState(text);
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(path.string() + ": " + error.what());
     }
@@ -371,15 +369,10 @@ std::string formatSimState(const SimState& state) {
 }
 
 void saveSimStateFile(const SimState& state, const std::filesystem::path& path) {
-    const std::string text = formatSimState(state);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        throw std::runtime_error("cannot create simulator state " + path.string());
-    }
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (file.fail()) {
-        throw std::runtime_error("cannot write simulator state " + path.string());
+    try {
+        files::replaceFile(path, formatSimState(state));
+    } catch (const files::UserFileError& error) {
+        throw std::runtime_error("cannot write simulator state " + path.string() + ": it " + error.what());
     }
 }
 
