@@ -69,16 +69,6 @@ private:
     Replies& replies_;
 };
 
-class QuietParamsDisplay : public ps::params::ParamsDisplay {
-public:
-    void showEditorPage(ps::params::EditorPage) override {}
-    void setDefaultEnabled(bool enabled) override { enabled_ = enabled; }
-    bool isDefaultEnabled() const override { return enabled_; }
-
-private:
-    bool enabled_ = true;
-};
-
 class FixedFile : public ps::params::FileChooser {
 public:
     explicit FixedFile(std::string path) : path_(std::move(path)) {}
@@ -131,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ps::test::RecordingLog log;
     ps::test::RecordingDisplay display;
     ps::test::FakePollTimer timer;
-    QuietParamsDisplay paramsDisplay;
+    ps::test::QuietParamsDisplay paramsDisplay;
     FixedFile files(firmwarePath());
     FixedAnswer form2((data[0] & 2) != 0);
     ps::firmware::ServoProgrammer core(controller, [](std::chrono::milliseconds) {},
