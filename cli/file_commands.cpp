@@ -202,8 +202,13 @@ void sfwDecryptCommand(CommandContext& context, const std::string& input, const 
                                          plaintext, key.data());
     context.document["result"] = result;
     if (result != cipher::kDecFileOk) {
-        throw CommandFailure("Cannot decrypt firmware file " + input + " (decryption result " + std::to_string(result) +
-                             "): " + decryptionProblem(result) + ". " + output + " was not written.");
+        // A damaged or foreign file is bad input; only a failing cipher
+        // library is the command's own failure.
+        const std::string message = "Cannot decrypt firmware file " + input + " (decryption result " +
+                                    std::to_string(result) + "): " + decryptionProblem(result) + ". " + output +
+                                    " was not written.";
+        if (result == cipher::kDecFileFailed) throw CommandFailure(message);
+        throw UsageError(message);
     }
     try {
         files::createNewFile(output, std::string_view(reinterpret_cast<const char*>(plaintext.data()),

@@ -15,6 +15,7 @@
 // Messages are reasons without the path ("is a FIFO, not a regular file");
 // the caller puts its own context in front.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -34,6 +35,11 @@ public:
 // file (said what it is instead), or holds more than maxSize bytes. Opening
 // never blocks, whatever the path names.
 std::string readRegularFile(const std::filesystem::path& path, std::uintmax_t maxSize);
+
+// At most `count` bytes from the start of the regular file `path` (all of a
+// shorter one; a longer one is not an error). Throws UserFileError as
+// readRegularFile does otherwise.
+std::string readRegularFileStart(const std::filesystem::path& path, std::size_t count);
 
 // Creates `path`, which must not exist (not even as a dangling symbolic
 // link), readable and writable by the user only, and writes `content` to it,

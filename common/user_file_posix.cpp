@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -53,7 +54,11 @@ std::string tooLarge(std::uintmax_t size, std::uintmax_t maxSize, bool atLeast) 
 
 }  // namespace
 
-std::string readRegularFile(const std::filesystem::path& path, std::uintmax_t maxSize) {
+namespace {
+
+// Reads the regular file `path`: all of it when `refuseLonger`, refusing
+// more than `limit` bytes; else its first `limit` bytes.
+std::string readRegular(const std::filesystem::path& path, std::uintmax_t limit, bool refuseLonger) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; the type is
     // checked before anything is read.
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -63,28 +68,40 @@ std::string readRegularFile(const std::filesystem::path& path, std::uintmax_t ma
     if (!S_ISREG(status.st_mode)) {
         throw UserFileError("is " + fileKindText(typeOf(status.st_mode)) + ", not a regular file");
     }
-    if (static_cast<std::uintmax_t>(status.st_size) > maxSize) {
-        throw UserFileError(tooLarge(static_cast<std::uintmax_t>(status.st_size), maxSize, false));
-    }
+    const auto size = static_cast<std::uintmax_t>(status.st_size);
+    if (refuseLonger && size > limit) throw UserFileError(tooLarge(size, limit, false));
     std::string content;
-    content.reserve(static_cast<std::size_t>(status.st_size));
+    content.reserve(static_cast<std::size_t>(std::min(size, limit)));
     char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+    while (content.size() < limit || refuseLonger) {
+        const std::size_t wanted = refuseLonger ? sizeof buffer
+                                                : static_cast<std::size_t>(std::min<std::uintmax_t>(
+                                                      sizeof buffer, limit - content.size()));
+        const ssize_t count = ::read(file.get(), buffer, wanted);
         if (count < 0) {
             if (errno == EINTR) continue;
             throw UserFileError("cannot be read: " + systemText(errno));
         }
         if (count == 0) break;
         // The file may grow while it is read.
-        if (content.size() + static_cast<std::size_t>(count) > maxSize) {
-            throw UserFileError(tooLarge(maxSize, maxSize, true));
+        if (refuseLonger && content.size() + static_cast<std::size_t>(count) > limit) {
+            throw UserFileError(tooLarge(limit, limit, true));
         }
         content.append(buffer, static_cast<std::size_t>(count));
     }
     // Only read from: a failing close loses nothing.
     static_cast<void>(file.close());
     return content;
+}
+
+}  // namespace
+
+std::string readRegularFile(const std::filesystem::path& path, std::uintmax_t maxSize) {
+    return readRegular(path, maxSize, true);
+}
+
+std::string readRegularFileStart(const std::filesystem::path& path, std::size_t count) {
+    return readRegular(path, count, false);
 }
 
 void createNewFile(const std::filesystem::path& path, std::string_view content) {

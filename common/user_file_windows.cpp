@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace ps::files {
@@ -21,7 +20,9 @@ std::string systemText(int errorNumber) { return std::generic_category().message
 
 }  // namespace
 
-std::string readRegularFile(const std::filesystem::path& path, std::uintmax_t maxSize) {
+namespace {
+
+std::string readRegular(const std::filesystem::path& path, std::uintmax_t limit, bool refuseLonger) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error) throw UserFileError("cannot be opened: " + error.message());
@@ -30,19 +31,27 @@ std::string readRegularFile(const std::filesystem::path& path, std::uintmax_t ma
     }
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) throw UserFileError("cannot be examined: " + error.message());
-    if (size > maxSize) {
-        throw UserFileError("is too large: " + std::to_string(size) + " bytes, at most " + std::to_string(maxSize) +
+    if (refuseLonger && size > limit) {
+        throw UserFileError("is too large: " + std::to_string(size) + " bytes, at most " + std::to_string(limit) +
                             " are accepted");
     }
     std::ifstream stream(path, std::ios::binary);
     if (!stream.is_open()) throw UserFileError("cannot be opened");
-    std::string content((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    std::string content(static_cast<std::size_t>(std::min(size, limit)), '\0');
+    stream.read(content.data(), static_cast<std::streamsize>(content.size()));
     if (stream.bad()) throw UserFileError("cannot be read");
-    if (content.size() > maxSize) {
-        throw UserFileError("is too large: more than " + std::to_string(maxSize) + " bytes, at most " +
-                            std::to_string(maxSize) + " are accepted");
-    }
+    content.resize(static_cast<std::size_t>(stream.gcount()));
     return content;
+}
+
+}  // namespace
+
+std::string readRegularFile(const std::filesystem::path& path, std::uintmax_t maxSize) {
+    return readRegular(path, maxSize, true);
+}
+
+std::string readRegularFileStart(const std::filesystem::path& path, std::size_t count) {
+    return readRegular(path, count, false);
 }
 
 void createNewFile(const std::filesystem::path& path, std::string_view content) {

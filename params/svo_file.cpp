@@ -1,5 +1,7 @@
 #include "params/svo_file.h"
 
+#include "common/user_file.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -60,18 +62,15 @@ std::string pathText(const std::filesystem::path& path) {
 }
 
 std::size_t readSvoFile(const std::filesystem::path& path, ParamBlock& block) {
-    const std::string message = "Cannot open file " + pathText(path);
-    std::FILE* file = openFile(path, PS_FILE_MODE("rb"));
-    if (file == nullptr) throw FileError(message);
-    // Read into a buffer of our own so that a failed read leaves the block
-    // as it was.
-    ParamBlock buffer = block;
-    const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), file);
-    const bool readFailed = std::ferror(file) != 0;  // e.g. a directory
-    const bool closeFailed = std::fclose(file) != 0;
-    if (readFailed || closeFailed) throw FileError(message);
-    std::copy(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count), block.begin());
-    return count;
+    std::string content;
+    try {
+        // A FIFO or device is refused, not waited on.
+        content = files::readRegularFileStart(path, block.size());
+    } catch (const files::UserFileError&) {
+        throw FileError("Cannot open file " + pathText(path));
+    }
+    std::copy(content.begin(), content.end(), block.begin());
+    return content.size();
 }
 
 SvoFileWriter::SvoFileWriter(std::filesystem::path path, FaultInjector faults)

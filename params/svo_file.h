@@ -33,7 +33,8 @@ std::string pathText(const std::filesystem::path& path);
 // Reads up to 95 bytes of `path` into `block` from offset 0 and returns how
 // many were read (0..95). The rest of `block` keeps its content. Throws
 // FileError "Cannot open file <path>" when the file cannot be opened or
-// read; `block` is then unchanged.
+// read, or is not a regular file (a FIFO is refused, never waited on);
+// `block` is then unchanged.
 std::size_t readSvoFile(const std::filesystem::path& path, ParamBlock& block);
 
 // Stages of a write, for fault injection in tests.

@@ -2,6 +2,7 @@
 #include "params/svo_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -76,7 +77,9 @@ TEST_F(SvoFile, ReadReplacesOnlyWhatTheFileHolds) {
 }
 
 TEST_F(SvoFile, ReadOfAFileThatCannotBeOpenedLeavesTheBlock) {
-    const fs::path cases[] = {path("missing.svo"), directory_};
+    // A FIFO without a writer would block the read for ever.
+    ASSERT_EQ(::mkfifo(path("pipe.svo").c_str(), 0600), 0);
+    const fs::path cases[] = {path("missing.svo"), directory_, path("pipe.svo")};
     for (const fs::path& file : cases) {
         ParamBlock block = filled(0x5A);
         try {
