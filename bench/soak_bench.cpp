@@ -1,7 +1,8 @@
 // Soak run of the core on the simulated adapter: CYCLES (default 100000)
 // cycles of the 300 ms poll tick, with READ, WRITE and DEFAULT, the servo
-// and the adapter unplugged and plugged back, and firmware updates mixed in,
-// all without real pauses (they are taken as zero). Prints the process's
+// and the adapter unplugged and plugged back, and firmware updates mixed in
+// (every other one cut off halfway by pulling the adapter, then finished by
+// a second update), all without real pauses (they are taken as zero). Prints the process's
 // resident memory, open file descriptors and threads at the start, after a
 // warm-up and at intervals, so growth shows; exits 1 when the commands stop
 // giving their expected results.
@@ -20,6 +21,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,13 +39,16 @@ namespace {
 namespace fs = std::filesystem;
 using ps::firmware::testing::dataRecord;
 
-// The last 200 lines, as a log view that drops old lines.
+// The last 200 lines, as a log view that drops old lines. `onLine` sees
+// every line as it comes.
 class BoundedLog : public ps::link::MessageLog {
 public:
     void appendLine(const std::string& line) override {
         lines.push_back(line);
         if (lines.size() > 200) lines.pop_front();
+        if (onLine) onLine(line);
     }
+    std::function<void(const std::string&)> onLine;
     void clear() override { lines.clear(); }
     void deleteLastLine() override {
         if (!lines.empty()) lines.pop_back();
@@ -143,7 +148,14 @@ int main(int argc, char** argv) {
     controller.refresh();
 
     long failures = 0;
-    long reads = 0, writes = 0, defaults = 0, updates = 0, servoReplugs = 0, adapterReplugs = 0;
+    long reads = 0, writes = 0, defaults = 0, updates = 0, servoReplugs = 0, adapterReplugs = 0, recoveries = 0;
+    bool cutUpdate = false;
+    log.onLine = [&](const std::string& line) {
+        if (cutUpdate && line == "50%") {
+            cutUpdate = false;
+            controller.unplugAdapter();  // the cable is pulled halfway through
+        }
+    };
     const auto expectLast = [&](const char* expected) {
         if (log.lines.empty() || log.lines.back() != expected) {
             if (++failures <= 5) {
@@ -195,17 +207,30 @@ int main(int argc, char** argv) {
             break;
         }
         if (cycle % 1000 == 500) {
+            cutUpdate = cycle % 2000 == 500;
             core.update.imgUPFClick();
-            expectLast("Success Update!");
+            if (cutUpdate || adapter.present()) {
+                expectLast("Success Update!");
+            } else {
+                // Cut off: the adapter comes back and the update runs again.
+                expectLast("Error Update,please check connect.");
+                controller.plugAdapter();
+                controller.refresh();
+                core.session.tmr1Timer();
+                core.update.imgUPFClick();
+                expectLast("Success Update!");
+                ++recoveries;
+            }
+            cutUpdate = false;
             ++updates;
             timer.start();
         }
         if (cycle == warmUp) print("warmed up", cycle, usage(), elapsed());
         if (cycle % (cycles / 5) == 0) print(cycle == cycles ? "end" : "", cycle, usage(), elapsed());
     }
-    std::printf("%ld cycles: %ld READ, %ld WRITE, %ld DEFAULT, %ld firmware updates, %ld servo and %ld adapter "
-                "re-plugs; %ld unexpected results\n",
-                cycles, reads, writes, defaults, updates, servoReplugs, adapterReplugs, failures);
+    std::printf("%ld cycles: %ld READ, %ld WRITE, %ld DEFAULT, %ld firmware updates (%ld cut off and finished "
+                "again), %ld servo and %ld adapter re-plugs; %ld unexpected results\n",
+                cycles, reads, writes, defaults, updates, recoveries, servoReplugs, adapterReplugs, failures);
     std::printf("window soak: skipped (the window's simulated-adapter control is not in this tree)\n");
     fs::remove_all(directory);
     return failures == 0 ? 0 : 1;
