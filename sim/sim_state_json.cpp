@@ -236,7 +236,10 @@ std::vector<Fault> readFaults(const Json& value) {
 
 void readFirmware(const Json& value, FirmwareState& firmware) {
     const std::string path = "firmware";
-    expectObject(value, path, {"erased", "records", "closed"});
+    expectObject(value, path, {"complete", "erased", "records", "closed"});
+    if (value.contains("complete")) {
+        firmware.complete = readBool(value["complete"], child(path, "complete"));
+    }
     if (value.contains("erased")) {
         const std::string listPath = child(path, "erased");
         const Json& list = expectArray(value["erased"], listPath);
@@ -361,6 +364,7 @@ std::string formatSimState(const SimState& state) {
                            {"data", hex::encode(record.data.data(), record.data.size())}});
     }
     document["firmware"] = {
+        {"complete", state.firmware.complete},
         {"erased", state.firmware.erased},
         {"records", records},
         {"closed", state.firmware.closed},
