@@ -17,6 +17,7 @@
 #include "cli/block_comparison.h"
 #include "cli/cli_error.h"
 #include "cli/settings_listing.h"
+#include "cli/standard_streams.h"
 #include "firmware/firmware_key.h"
 #include "params/editor_codec.h"
 #include "params/svo_file.h"
@@ -27,15 +28,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+
 // The block a configuration file gives OPEN in a fresh window: its bytes
 // over a zero block.
 params::ParamBlock loadBlock(const CommandContext& context, const std::string& file) {
-    requireExistingFile(file, "*.svo file");
-    warnIfNotOneBlock(context, file);
+    const InputFile input(file, context.environment.input, kSvoInputLimit, "*.svo file");
+    if (!input.fromStandardInput()) requireExistingFile(file, "*.svo file");
+    warnIfNotOneBlock(context, input.path(), input.name());
     params::ParamBlock block{};
-    params::readSvoFile(file, block);
+    params::readSvoFile(input.path(), block);
     return block;
 }
+
+// Where a result for `output` is made: next to it, or in the temporary
+// directory when it goes to standard output.
+fs::path resultTarget(const std::string& output) {
+    return isStandardStream(output) ? fs::temp_directory_path() / "program-software-output" : fs::path(output);
+}
+
+class SiblingTemporary;
+void deliver(CommandContext& context, SiblingTemporary& result, const std::string& output);
 
 params::EditorState decoded(const params::ParamBlock& block, params::EditorPage family) {
     params::EditorState editor('.');
@@ -118,10 +130,22 @@ std::string decryptionProblem(int result) {
 
 // Refuses an output that is the input itself: the result would replace it.
 void requireDistinct(const std::string& input, const std::string& output) {
+    if (isStandardStream(input) || isStandardStream(output)) return;
     std::error_code error;
     if (fs::equivalent(input, output, error)) {
         throw UsageError("The output " + output + " is the input file itself. Give another output path.");
     }
+}
+
+// The finished result: renamed to `output`, or copied to standard output
+// (and then removed with the temporary).
+void deliver(CommandContext& context, SiblingTemporary& result, const std::string& output) {
+    if (isStandardStream(output)) {
+        copyFileTo(result.path(), context.standardOutput);
+    } else {
+        result.keepAs(output);
+    }
+    context.document["output"] = output;
 }
 
 }  // namespace
@@ -162,7 +186,7 @@ void diffCommand(CommandContext& context, const std::string& first, const std::s
         if (firstLine != nullptr && secondLine != nullptr && firstLine->text == secondLine->text) continue;
         if (firstLine != nullptr) context.print("-" + firstLine->text);
         if (secondLine != nullptr) context.print("+" + secondLine->text);
-        settingDifferences.push_back({{"key", key},
+        settingDifferences.push_back({{"key", jsonKey(key)},
                                       {"first", firstLine != nullptr ? nlohmann::json(firstLine->text) : nullptr},
                                       {"second", secondLine != nullptr ? nlohmann::json(secondLine->text) : nullptr}});
     }
@@ -179,53 +203,59 @@ void diffCommand(CommandContext& context, const std::string& first, const std::s
     context.document["settings"] = settingDifferences;
     context.document["bytes"] = byteDifferences;
     context.document["identical"] = firstBlock == secondBlock;
+    // As diff and cmp: 1 when the files differ.
+    if (firstBlock != secondBlock) context.status = ExitStatus::failure;
 }
 
-void sfwDecryptCommand(CommandContext& context, const std::string& input, const std::string& output) {
-    requireExistingFile(input, "*.sfw firmware file");
-    requireDistinct(input, output);
+void sfwDecryptCommand(CommandContext& context, const std::string& givenInput, const std::string& output) {
+    const InputFile source(givenInput, context.environment.input, kFirmwareInputLimit, "*.sfw firmware file");
+    if (!source.fromStandardInput()) requireExistingFile(givenInput, "*.sfw firmware file");
+    const std::string& input = source.path();
+    requireDistinct(givenInput, output);
     const firmware::FirmwareKey key = firmware::firmwareKeySetting();
 
-    SiblingTemporary plaintext{fs::path(output)};
+    SiblingTemporary plaintext{resultTarget(output)};
     cipher::TXAes cipher;
     cipher.SetKeyLen(static_cast<std::int32_t>(key.size()));
     const int result = cipher.AESDecFile(input, plaintext.path(), key.data());
     context.document["result"] = result;
     if (result != cipher::kDecFileOk) {
-        throw CommandFailure("Cannot decrypt firmware file " + input + " (decryption result " + std::to_string(result) +
-                             "): " + decryptionProblem(result) + ". " + output + " was not written.");
+        throw CommandFailure("Cannot decrypt firmware file " + source.name() + " (decryption result " +
+                             std::to_string(result) + "): " + decryptionProblem(result) + ". " + output +
+                             " was not written.");
     }
-    plaintext.keepAs(output);
-    context.document["output"] = output;
+    deliver(context, plaintext, output);
 }
 
-void sfwEncryptCommand(CommandContext& context, const std::string& input, const std::string& output) {
-    requireExistingFile(input, "firmware plaintext file");
-    requireDistinct(input, output);
+void sfwEncryptCommand(CommandContext& context, const std::string& givenInput, const std::string& output) {
+    const InputFile plaintextInput(givenInput, context.environment.input, kFirmwareInputLimit, "firmware plaintext file");
+    if (!plaintextInput.fromStandardInput()) requireExistingFile(givenInput, "firmware plaintext file");
+    const std::string& input = plaintextInput.path();
+    requireDistinct(givenInput, output);
     const firmware::FirmwareKey key = firmware::firmwareKeySetting();
 
     std::ifstream source(input, std::ios::binary);
-    if (!source.is_open()) throw CommandFailure("Cannot open file " + input);
+    if (!source.is_open()) throw CommandFailure("Cannot open file " + plaintextInput.name());
     const std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
-    if (source.bad()) throw CommandFailure("Cannot read file " + input);
+    if (source.bad()) throw CommandFailure("Cannot read file " + plaintextInput.name());
 
     // The cipher opens its source for update as well: it works on a private
     // copy, so a read-only plaintext can be encrypted too.
-    SiblingTemporary copy{fs::path(output)};
+    SiblingTemporary copy{resultTarget(output)};
     {
         std::ofstream copyStream(copy.path(), std::ios::binary | std::ios::trunc);
         copyStream.write(text.data(), static_cast<std::streamsize>(text.size()));
         copyStream.close();
         if (!copyStream) throw CommandFailure("Cannot create file " + output + ": writing a working copy failed");
     }
-    SiblingTemporary encrypted{fs::path(output)};
+    SiblingTemporary encrypted{resultTarget(output)};
     cipher::TXAes cipher;
     cipher.SetKeyLen(static_cast<std::int32_t>(key.size()));
     if (!cipher.AESEncFile(copy.path(), encrypted.path(), key.data())) {
-        throw CommandFailure("Cannot encrypt " + input + " into " + output + ". " + output + " was not written.");
+        throw CommandFailure("Cannot encrypt " + plaintextInput.name() + " into " + output + ". " + output +
+                             " was not written.");
     }
-    encrypted.keepAs(output);
-    context.document["output"] = output;
+    deliver(context, encrypted, output);
 }
 
 }  // namespace ps::cli

@@ -27,6 +27,7 @@ constexpr std::pair<FaultKind, std::string_view> kFaultKindNames[] = {
     {FaultKind::Error, "error"},
     {FaultKind::Unplug, "unplug"},
     {FaultKind::WrongReply, "wrongReply"},
+    {FaultKind::CorruptWrite, "corruptWrite"},
 };
 
 [[noreturn]] void reject(const std::string& path, const std::string& problem) {
@@ -278,6 +279,65 @@ void readFirmware(const Json& value, FirmwareState& firmware) {
     }
 }
 
+// Runs `read` and puts `path` before the key path of what it rejects.
+template <typename Read>
+void readUnder(const std::string& path, Read read) {
+    try {
+        read();
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(path + "." + error.what());
+    }
+}
+
+std::vector<ScriptStep> readScript(const Json& value) {
+    const std::string path = "script";
+    expectArray(value, path);
+    std::vector<ScriptStep> steps;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const std::string itemPath = element(path, i);
+        const Json& item = expectObject(value[i], itemPath, {"afterMs", "servo", "adapter"});
+        ScriptStep step;
+        if (item.contains("afterMs")) {
+            step.afterMs = static_cast<int>(readInteger(item["afterMs"], child(itemPath, "afterMs"), 0, 3600000));
+        }
+        if (item.contains("servo")) {
+            ServoState servo;
+            readUnder(itemPath, [&] { readServo(item["servo"], servo); });
+            step.servo = servo;
+        }
+        if (item.contains("adapter")) {
+            expectObject(item["adapter"], child(itemPath, "adapter"), {"present"});
+            if (item["adapter"].contains("present")) {
+                step.adapterPresent = readBool(item["adapter"]["present"], child(itemPath, "adapter.present"));
+            }
+        }
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
+std::vector<ServoState> readScriptResults(const Json& value) {
+    const std::string path = "scriptResults";
+    expectArray(value, path);
+    std::vector<ServoState> results;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        ServoState servo;
+        readUnder(element(path, i), [&] { readServo(value[i], servo); });
+        results.push_back(servo);
+    }
+    return results;
+}
+
+OrderedJson servoJson(const ServoState& servo) {
+    return {
+        {"present", servo.present},
+        {"familyByte", servo.familyByte},
+        {"versionBytes", servo.versionBytes},
+        {"block", hex::encode(servo.block.data(), servo.block.size())},
+        {"factoryBlock", hex::encode(servo.factoryBlock.data(), servo.factoryBlock.size())},
+    };
+}
+
 }  // namespace
 
 SimState parseSimState(std::string_view text) {
@@ -291,7 +351,8 @@ SimState parseSimState(std::string_view text) {
     if (!document.is_object()) {
         throw std::runtime_error("simulator state: expected a JSON object");
     }
-    expectObject(document, "", {"adapter", "servo", "bootloader", "faults", "latencyMs", "firmware"});
+    expectObject(document, "",
+                 {"adapter", "servo", "bootloader", "faults", "latencyMs", "firmware", "script", "scriptResults"});
 
     SimState state;
     if (document.contains("adapter")) {
@@ -312,10 +373,16 @@ SimState parseSimState(std::string_view text) {
     if (document.contains("firmware")) {
         readFirmware(document["firmware"], state.firmware);
     }
+    if (document.contains("script")) {
+        state.script = readScript(document["script"]);
+    }
+    if (document.contains("scriptResults")) {
+        state.scriptResults = readScriptResults(document["scriptResults"]);
+    }
     return state;
 }
 
-SimState loadSimStateFile(const std::filesystem::path& path) {
+std::string readSimStateText(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         throw std::runtime_error("cannot open simulator state " + path.string());
@@ -325,8 +392,13 @@ SimState loadSimStateFile(const std::filesystem::path& path) {
     if (file.bad() || text.fail()) {
         throw std::runtime_error("cannot read simulator state " + path.string());
     }
+    return text.str();
+}
+
+SimState loadSimStateFile(const std::filesystem::path& path) {
+    const std::string text = readSimStateText(path);
     try {
-        return parseSimState(text.str());
+        return parseSimState(text);
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(path.string() + ": " + error.what());
     }
@@ -339,14 +411,7 @@ std::string formatSimState(const SimState& state) {
         {"productName", state.adapter.productName},
         {"configByte", state.adapter.configByte},
     };
-    const ServoState& servo = state.servo;
-    document["servo"] = {
-        {"present", servo.present},
-        {"familyByte", servo.familyByte},
-        {"versionBytes", servo.versionBytes},
-        {"block", hex::encode(servo.block.data(), servo.block.size())},
-        {"factoryBlock", hex::encode(servo.factoryBlock.data(), servo.factoryBlock.size())},
-    };
+    document["servo"] = servoJson(state.servo);
     document["bootloader"] = {
         {"version", state.bootloader.version},
         {"model", state.bootloader.model},
@@ -367,11 +432,27 @@ std::string formatSimState(const SimState& state) {
         {"records", records},
         {"closed", state.firmware.closed},
     };
+    // A script is written only where there is one, so a state without one
+    // keeps its shape.
+    if (!state.script.empty()) {
+        OrderedJson steps = OrderedJson::array();
+        for (const ScriptStep& step : state.script) {
+            OrderedJson item = {{"afterMs", step.afterMs}};
+            if (step.servo) item["servo"] = servoJson(*step.servo);
+            if (step.adapterPresent) item["adapter"] = {{"present", *step.adapterPresent}};
+            steps.push_back(item);
+        }
+        document["script"] = steps;
+    }
+    if (!state.scriptResults.empty()) {
+        OrderedJson results = OrderedJson::array();
+        for (const ServoState& servo : state.scriptResults) results.push_back(servoJson(servo));
+        document["scriptResults"] = results;
+    }
     return document.dump(2) + "\n";
 }
 
-void saveSimStateFile(const SimState& state, const std::filesystem::path& path) {
-    const std::string text = formatSimState(state);
+void writeSimStateText(const std::string& text, const std::filesystem::path& path) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) {
         throw std::runtime_error("cannot create simulator state " + path.string());
@@ -381,6 +462,10 @@ void saveSimStateFile(const SimState& state, const std::filesystem::path& path) 
     if (file.fail()) {
         throw std::runtime_error("cannot write simulator state " + path.string());
     }
+}
+
+void saveSimStateFile(const SimState& state, const std::filesystem::path& path) {
+    writeSimStateText(formatSimState(state), path);
 }
 
 }  // namespace ps::sim

@@ -30,4 +30,9 @@ std::string formatSimState(const SimState& state);
 // Replaces the file; throws std::runtime_error naming it when writing fails.
 void saveSimStateFile(const SimState& state, const std::filesystem::path& path);
 
+// The file's text; throws std::runtime_error naming the file.
+std::string readSimStateText(const std::filesystem::path& path);
+// Replaces the file with `text`; throws std::runtime_error naming it.
+void writeSimStateText(const std::string& text, const std::filesystem::path& path);
+
 }  // namespace ps::sim
