@@ -81,8 +81,13 @@ void batchCommand(CommandContext& context, const BatchJob& job, std::optional<in
         const std::string version = labelValue(
             device.labels().text(familyB ? link::InfoLabel::VersionB : link::InfoLabel::VersionA), "Version: ");
 
-        nlohmann::json servo = {{"type", "servo"}, {"index", index + 1}, {"time", utcTimeText()},
-                                {"servoName", name},  {"version", version}};
+        nlohmann::json servo = {{"schemaVersion", kJsonSchemaVersion},
+                                {"command", std::string("batch ") + kindName(job.kind)},
+                                {"type", "servo"},
+                                {"index", index + 1},
+                                {"time", utcTimeText()},
+                                {"servoName", name},
+                                {"version", version}};
         CommandContext servoContext{context.options, context.environment, context.out, context.err,
                                     context.log,     servo,               context.simulation, context.standardOutput};
         std::string result = "done";

@@ -20,6 +20,9 @@ namespace ps::cli {
 
 struct SessionTarget;
 
+// The layout version of every JSON document (docs/cli-schema.json).
+inline constexpr int kJsonSchemaVersion = 1;
+
 struct GlobalOptions {
     bool simulate = false;
     std::optional<std::string> simulationStateFile;  // --simulate=FILE

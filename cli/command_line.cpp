@@ -64,9 +64,6 @@ constexpr const char* kFooter =
     "Environment: PROGRAM_SOFTWARE_FIRMWARE_KEY, 32 hexadecimal digits: the firmware key for flash and sfw (default: "
     "the built-in key).";
 
-// The JSON documents' layout version (docs/cli-schema.json).
-constexpr int kSchemaVersion = 1;
-
 // --wait[=SECONDS]: "" waits as long as it takes.
 std::chrono::milliseconds waitDuration(const std::string& text) {
     if (text.empty()) return std::chrono::milliseconds::max();
@@ -95,7 +92,7 @@ int usageError(const std::string& message, const std::string& command, bool json
                std::ostream& err) {
     if (json) {
         printDocument(out,
-                      {{"schemaVersion", kSchemaVersion},
+                      {{"schemaVersion", kJsonSchemaVersion},
                        {"command", command},
                        {"ok", false},
                        {"exitStatus", static_cast<int>(ExitStatus::usage)},
@@ -323,9 +320,11 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         progress = environment.dumbTerminal ? TerminalLog::Progress::plain : TerminalLog::Progress::bar;
     }
     TerminalLog log(text, err, lines, progress, environment.now);
-    nlohmann::json document = {{"schemaVersion", kSchemaVersion}, {"command", commandName}};
+    nlohmann::json document = {{"schemaVersion", kJsonSchemaVersion}, {"command", commandName}};
     std::optional<Simulation> simulation;
     CommandContext context{options, environment, text, err, log, document, nullptr, out};
+
+    if ((batch || options.wait) && environment.catchInterrupts) environment.catchInterrupts();
 
     // The command, as run on one adapter.
     std::function<void(CommandContext&)> action;

@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
 #include "cli/cli_error.h"
@@ -48,6 +49,10 @@ ChosenController makeController(Simulation* simulation, const SessionTarget& tar
         throw CommandFailure("Real HID devices are not opened here; use --simulate.");
     }
     try {
+        // hidapi starts up once per process and not thread-safely: sessions
+        // of --device all create their controllers one at a time.
+        static std::mutex startUp;
+        const std::lock_guard<std::mutex> lock(startUp);
         auto controller = std::make_unique<ChosenAdapterController<link::HidapiController>>(target.devicePath,
                                                                                               target.trace);
         ChosenController chosen{nullptr, &controller->chooser(), nullptr};

@@ -30,9 +30,12 @@ struct Environment {
     // The simulator keeps the real timing: every pause is slept, not only
     // recorded (the benchmark).
     bool simulatorSleeps = false;
-    // Ctrl+C: a descriptor that becomes readable, and the flag behind it.
+    // Ctrl+C: a descriptor that becomes readable, and the flag behind it,
+    // set up by catchInterrupts (called for a batch or a wait; other
+    // commands end on Ctrl+C as usual).
     int interruptFd = -1;
     std::function<bool()> interrupted;
+    std::function<void()> catchInterrupts;
     // Called with the simulated adapter after the command, before its state
     // is saved (tests look at the exchanges here).
     std::function<void(const sim::SimulatedAdapter&)> inspectSimulator;

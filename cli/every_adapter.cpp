@@ -14,6 +14,8 @@ namespace {
 struct AdapterRun {
     std::string path;
     GlobalOptions options;
+    // No thread asks on the terminal: a question is answered by --yes or No.
+    Environment environment;
     std::ostringstream out;
     std::ostringstream err;
     nlohmann::json document = nlohmann::json::object();
@@ -25,9 +27,9 @@ struct AdapterRun {
 void runOne(AdapterRun& run, const CommandContext& context, const std::function<void(CommandContext&)>& command) {
     TerminalLog log(run.out, run.err, run.options.json || run.options.quiet ? TerminalLog::Lines::quiet
                                                                              : TerminalLog::Lines::print,
-                    TerminalLog::Progress::none, context.environment.now);
-    CommandContext adapterContext{run.options, context.environment, run.out,        run.err,
-                                  log,         run.document,        context.simulation, run.out};
+                    TerminalLog::Progress::none, run.environment.now);
+    CommandContext adapterContext{run.options, run.environment, run.out,        run.err,
+                                  log,         run.document,    context.simulation, run.out};
     try {
         command(adapterContext);
         run.status = adapterContext.status;
@@ -56,6 +58,10 @@ void runOnEveryAdapter(CommandContext& context, const std::function<void(Command
         run->path = adapter.path;
         run->options = context.options;
         run->options.devicePath = adapter.path;
+        run->environment = context.environment;
+        run->environment.inputIsTerminal = false;
+        run->environment.input = nullptr;
+        run->environment.errorIsTerminal = false;
         runs.push_back(std::move(run));
     }
     {
