@@ -44,9 +44,12 @@ constexpr int kAbsentMs = 30;    // then the next one comes after this long
 class LineClock : public std::streambuf {
 public:
     std::vector<Clock::time_point> ends;
+    std::string text;
 
 protected:
     int overflow(int character) override {
+        if (character == traits_type::eof()) return traits_type::not_eof(character);
+        text += static_cast<char>(character);
         if (character == '\n') ends.push_back(Clock::now());
         return character;
     }
@@ -132,6 +135,7 @@ int main(int argc, char** argv) {
     fs::remove_all(directory);
     if (status != 0 || lines.ends.size() != static_cast<std::size_t>(servos) + 1) {
         std::fprintf(stderr, "batch failed (exit %d, %zu lines): %s\n", status, lines.ends.size(), err.str().c_str());
+        std::fprintf(stderr, "%s\n", lines.text.c_str());
         return 1;
     }
 

@@ -313,8 +313,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     if (options.verbose && options.quiet) return refuse("--quiet and -v contradict each other: give one.");
 
     std::ostream& text = dataOnStandardOutput ? err : out;
-    const TerminalLog::Lines lines =
-        options.json || options.quiet ? TerminalLog::Lines::quiet : TerminalLog::Lines::print;
+    // A batch prints one line per servo; its log lines only with -v.
+    const TerminalLog::Lines lines = options.json || options.quiet || (batch && !options.verbose)
+                                         ? TerminalLog::Lines::quiet
+                                         : TerminalLog::Lines::print;
     TerminalLog::Progress progress = TerminalLog::Progress::none;
     if (!options.json && !options.quiet && environment.errorIsTerminal) {
         progress = environment.dumbTerminal ? TerminalLog::Progress::plain : TerminalLog::Progress::bar;
