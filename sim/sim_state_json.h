@@ -7,7 +7,12 @@
 //    "bootloader": {"version": "V1.3", "model": [10, 1]},
 //    "faults": [{"command": 205, "nth": 2, "kind": "noReply"}],
 //    "latencyMs": 0,
-//    "firmware": {"erased": [[1, 2]], "records": [{"address": 0, "type": 0, "data": "<hex>"}], "closed": 1}}
+//    "firmware": {"erased": [[1, 2]], "records": [{"address": 0, "type": 0, "data": "<hex>"}], "closed": 1},
+//    "script": [{"afterMs": 200, "servo": {...}}, {"afterMs": 400, "servo": {"present": false}},
+//               {"afterMs": 100, "adapter": {"present": false}}],
+//    "scriptResults": [{<servo>}, ...]}
+// (fault kinds: noReply, ack0, error, unplug, wrongReply, corruptWrite; a
+// script and its results are written only where there are any).
 // Every key is optional; a missing one keeps the demonstration device's value
 // (a fault needs "command" and "kind"; "nth" defaults to 1). Unknown keys and
 // malformed values are rejected with std::runtime_error whose message starts
