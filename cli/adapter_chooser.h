@@ -4,11 +4,14 @@
 // only that adapter, so the attachment cannot take another one and a second
 // adapter does not re-run the attachment.
 
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cli/exchange_trace.h"
 #include "link/device_enumeration.h"
 #include "link/enumerating_controller.h"
 
@@ -35,21 +38,29 @@ private:
 };
 
 // A controller backend (hidapi or the simulator) narrowed to the adapter its
-// chooser picks.
+// chooser picks; with a trace stream (-v) every exchange is written to it.
 template <typename Backend>
 class ChosenAdapterController final : public Backend {
 public:
     template <typename... BackendArguments>
-    explicit ChosenAdapterController(std::optional<std::string> wantedPath, BackendArguments&&... arguments)
-        : Backend(std::forward<BackendArguments>(arguments)...), chooser_(std::move(wantedPath)) {}
+    explicit ChosenAdapterController(std::optional<std::string> wantedPath, std::ostream* trace,
+                                     BackendArguments&&... arguments)
+        : Backend(std::forward<BackendArguments>(arguments)...), chooser_(std::move(wantedPath)), trace_(trace) {}
 
     const AdapterChooser& chooser() const { return chooser_; }
+    Backend& backend() { return *this; }
 
 protected:
     std::vector<link::DeviceInfo> enumerate() override { return chooser_.select(Backend::enumerate()); }
+    std::unique_ptr<link::EnumeratedDevice> createDevice(const link::DeviceInfo& info) override {
+        std::unique_ptr<link::EnumeratedDevice> device = Backend::createDevice(info);
+        if (trace_ == nullptr) return device;
+        return std::make_unique<TracedDevice>(std::move(device), *trace_);
+    }
 
 private:
     AdapterChooser chooser_;
+    std::ostream* trace_;
 };
 
 }  // namespace ps::cli

@@ -3,13 +3,22 @@
 #include <system_error>
 
 #include "cli/cli_error.h"
+#include "cli/device_session.h"
 #include "common/user_file.h"
 #include "params/param_block.h"
 
 namespace ps::cli {
 
 void CommandContext::print(const std::string& line) const {
-    if (!options.json) out << line << '\n' << std::flush;
+    if (!options.json && !options.quiet) out << line << '\n' << std::flush;
+}
+
+SessionTarget CommandContext::sessionTarget() const {
+    SessionTarget target;
+    target.devicePath = options.devicePath;
+    target.trace = options.verbose ? &err : nullptr;
+    target.wait = options.wait;
+    return target;
 }
 
 void CommandContext::warn(const std::string& message) const {
@@ -39,18 +48,28 @@ void requireExistingFile(const std::string& path, const std::string& kind) {
     }
 }
 
-void warnIfNotOneBlock(const CommandContext& context, const std::string& path) {
+void requireOneBlock(const std::string& path, const std::string& name) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) throw UsageError("Cannot tell the size of " + name + ": " + error.message() + ". Nothing was sent.");
+    if (size == params::kBlockSize) return;
+    throw UsageError(name + " holds " + std::to_string(size) + " bytes, not " + std::to_string(params::kBlockSize) +
+                     ": it is not a whole configuration file. Nothing was sent. Give --force to write it as OPEN "
+                     "takes it (missing bytes as 0, extra bytes ignored).");
+}
+
+void warnIfNotOneBlock(const CommandContext& context, const std::string& path, const std::string& name) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) {
-        context.warn("cannot tell the size of " + path + ": " + error.message());
+        context.warn("cannot tell the size of " + name + ": " + error.message());
         return;
     }
     if (size < params::kBlockSize) {
-        context.warn(path + " holds " + std::to_string(size) + " bytes, not " + std::to_string(params::kBlockSize) +
+        context.warn(name + " holds " + std::to_string(size) + " bytes, not " + std::to_string(params::kBlockSize) +
                      ": the bytes it lacks are taken as 0.");
     } else if (size > params::kBlockSize) {
-        context.warn(path + " holds " + std::to_string(size) + " bytes, not " + std::to_string(params::kBlockSize) +
+        context.warn(name + " holds " + std::to_string(size) + " bytes, not " + std::to_string(params::kBlockSize) +
                      ": only its first " + std::to_string(params::kBlockSize) + " are used.");
     }
 }

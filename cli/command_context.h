@@ -3,6 +3,7 @@
 // environment, the output streams, the message log, the JSON document of the
 // run and the simulated adapter (when --simulate is given).
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -10,32 +11,51 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/cli_error.h"
 #include "cli/environment.h"
 #include "cli/simulation.h"
 #include "cli/terminal_log.h"
 
 namespace ps::cli {
 
+struct SessionTarget;
+
+// The layout version of every JSON document (docs/cli-schema.json).
+inline constexpr int kJsonSchemaVersion = 1;
+
 struct GlobalOptions {
     bool simulate = false;
     std::optional<std::string> simulationStateFile;  // --simulate=FILE
     std::optional<std::string> saveSimStateFile;     // --save-sim-state=FILE
-    std::optional<std::string> devicePath;           // --device PATH
+    std::optional<std::string> devicePath;           // --device PATH ("all": every adapter)
     bool json = false;
+    bool quiet = false;     // only errors
+    bool verbose = false;   // -v: every exchange in hexadecimal on stderr
+    bool verify = true;     // read the block back after WRITE (--no-verify: not)
+    // --wait[=SECONDS]: milliseconds::max() waits as long as it takes.
+    std::optional<std::chrono::milliseconds> wait;
 };
 
 struct CommandContext {
     const GlobalOptions& options;
     const Environment& environment;
+    // Text (log lines, data lines); stderr when stdout carries a file ("-").
     std::ostream& out;
     std::ostream& err;
     TerminalLog& log;
     // The JSON document of the run; commands add their data to it.
     nlohmann::json& document;
     Simulation* simulation;  // null without --simulate
+    // Standard output itself, for a file written to "-".
+    std::ostream& standardOutput;
+    // A command that completed but has a negative answer (diff: the files
+    // differ) sets failure here without an error message.
+    ExitStatus status = ExitStatus::success;
 
     // Prints one line of data on stdout (not in JSON mode).
     void print(const std::string& line) const;
+    // The session target the global options give (--device, -v, --wait).
+    SessionTarget sessionTarget() const;
     // Prints a warning on stderr (also in JSON mode) and keeps it in the
     // document's "warnings".
     void warn(const std::string& message) const;
@@ -49,7 +69,11 @@ void requireExistingFile(const std::string& path, const std::string& kind);
 
 // Warns when a configuration file is not exactly one block long: OPEN takes
 // such a file all the same (missing bytes count as before, extra bytes are
-// ignored), which is rarely what was meant.
-void warnIfNotOneBlock(const CommandContext& context, const std::string& path);
+// ignored), which is rarely what was meant. `name`: the file for messages.
+void warnIfNotOneBlock(const CommandContext& context, const std::string& path, const std::string& name);
+
+// Refuses (UsageError) a configuration file that is not exactly one block
+// long: written to a servo it would detune it.
+void requireOneBlock(const std::string& path, const std::string& name);
 
 }  // namespace ps::cli

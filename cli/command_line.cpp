@@ -1,13 +1,19 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_error.h"
+#include "cli/batch_command.h"
 #include "cli/command_context.h"
+#include "cli/every_adapter.h"
+#include "cli/standard_streams.h"
 #include "common/version.h"
 #include "cli/field_assignment.h"
 #include "cli/file_commands.h"
@@ -41,7 +47,7 @@ public:
     std::string make_option_name(const CLI::Option* option, bool positional) const override {
         std::string name = CLI::Formatter::make_option_name(option, positional);
         if (const std::size_t braces = name.find("{}"); braces != std::string::npos) {
-            name.replace(braces, 2, "[=STATE.json]");
+            name.replace(braces, 2, name.starts_with("--wait") ? "[=SECONDS]" : "[=STATE.json]");
         }
         return name;
     }
@@ -49,6 +55,54 @@ public:
 
 std::string helpHint(const std::string& command) {
     return std::string("See '") + kProgram + (command.empty() ? "" : " " + command) + " --help'.";
+}
+
+constexpr const char* kFooter =
+    "Exit status: 0 success (diff: the files are the same); 1 the device or the command failed, a verification "
+    "found other bytes than were written, a batch had a failed servo, --wait timed out (diff: the files differ); "
+    "2 the command line or an input is wrong (nothing was sent).\n"
+    "FILE may be - for standard input or output.\n"
+    "Environment: PROGRAM_SOFTWARE_FIRMWARE_KEY, 32 hexadecimal digits: the firmware key for flash and sfw (default: "
+    "the built-in key).";
+
+// --wait[=SECONDS]: "" waits as long as it takes.
+std::chrono::milliseconds waitDuration(const std::string& text) {
+    if (text.empty()) return std::chrono::milliseconds::max();
+    std::size_t used = 0;
+    double seconds = -1;
+    try {
+        seconds = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || !(seconds >= 0) || seconds > 86400.0 * 365) {
+        throw UsageError("--wait=" + text + ": give the seconds to wait, e.g. --wait=30, or --wait alone to wait "
+                         "as long as it takes.");
+    }
+    return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000.0 + 0.5));
+}
+
+void printDocument(std::ostream& out, const nlohmann::json& document, bool oneLine) {
+    out << document.dump(oneLine ? -1 : 2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n'
+        << std::flush;
+}
+
+// A usage error before the command could be run: as text, or as a JSON
+// document with --json.
+int usageError(const std::string& message, const std::string& command, bool json, std::ostream& out,
+               std::ostream& err) {
+    if (json) {
+        printDocument(out,
+                      {{"schemaVersion", kJsonSchemaVersion},
+                       {"command", command},
+                       {"ok", false},
+                       {"exitStatus", static_cast<int>(ExitStatus::usage)},
+                       {"error", message},
+                       {"log", nlohmann::json::array()}},
+                      false);
+    }
+    err << message << '\n';
+    return static_cast<int>(ExitStatus::usage);
 }
 
 params::EditorPage familyPage(const std::string& letter) {
@@ -66,6 +120,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     app.formatter(std::make_shared<HelpFormatter>());
     app.set_version_flag("--version", std::string(kProgram) + " " + ps::kVersion);
     app.require_subcommand(0, 1);
+    app.footer(kFooter);
 
     std::string simulationStateFile;
     app.add_flag("--simulate{}", simulationStateFile,
@@ -76,9 +131,18 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                    "Write the simulator's state (JSON) to FILE when the command ends, also when it failed")
         ->type_name("FILE");
     std::string devicePath;
-    app.add_option("--device", devicePath, "The adapter to use when several are attached (default: the first)")
-        ->type_name("PATH");
-    app.add_flag("--json", options.json, "Machine-readable output: one JSON document per command");
+    app.add_option("--device", devicePath,
+                   "The adapter to use when several are attached (default: the first); all: every adapter at once")
+        ->type_name("PATH|all");
+    app.add_flag("--json", options.json,
+                 "Machine-readable output: one JSON document per command (batch: one line per servo and a summary)");
+    app.add_flag("-q,--quiet", options.quiet, "Print only errors");
+    app.add_flag("-v,--verbose", options.verbose, "Also every exchange's request and reply bytes (hex) on stderr");
+    std::string waitText;
+    app.add_flag("--wait{}", waitText,
+                 "Wait for an adapter and a servo before the command runs: as long as it takes, or up to SECONDS");
+    bool noVerify = false;
+    app.add_flag("--no-verify", noVerify, "Do not read the block back after WRITE to compare it with what was sent");
 
     const auto command = [&app](const char* name, const char* description) {
         CLI::App* subcommand = app.add_subcommand(name, description);
@@ -96,9 +160,15 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         ->type_name("FILE.svo");
 
     CLI::App* writeCommandLine =
-        command("write", "OPEN FILE.svo, then WRITE: the file's settings into the servo's own block");
+        command("write", "OPEN FILE.svo, then WRITE: the file's settings into the servo's own block, verified");
     std::string writeFile;
+    bool force = false;
+    const auto forceOption = [&force](CLI::App* subcommand) {
+        subcommand->add_flag("--force", force,
+                             "Write a file that is not exactly 95 bytes long as OPEN takes it (missing bytes as 0)");
+    };
     writeCommandLine->add_option("file", writeFile, "The configuration file")->required()->type_name("FILE.svo");
+    forceOption(writeCommandLine);
 
     CLI::App* setCommandLine =
         command("set", "READ, change settings as in the editor (in the order given), WRITE");
@@ -110,8 +180,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                            "Switching narrow-band or sanwa-ssr rescales the angle as the editor does; the levels "
                            "can be set only while overload is on.");
 
-    CLI::App* defaultCommandLine =
-        command("default", "DEFAULT: restore the factory settings (FamilyA servos produced from May 2020 on)");
+    CLI::App* defaultCommandLine = command(
+        "default",
+        "DEFAULT: restore the factory settings where the window offers it (not for FamilyB servos nor FamilyA "
+        "servos produced before May 2020)");
 
     std::string familyLetter = "A";
     const auto familyOption = [&familyLetter](CLI::App* subcommand) {
@@ -140,6 +212,27 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                                "Answer Yes when the servo's model cannot be determined (asked on a terminal, "
                                "answered No otherwise)");
 
+    CLI::App* batchCommandLine =
+        command("batch", "One servo after another: write, set or flash each servo plugged in, until Ctrl+C or --count");
+    batchCommandLine->require_subcommand(1);
+    int batchCount = 0;
+    batchCommandLine->add_option("--count", batchCount, "Stop after N servos")->type_name("N")->check(
+        CLI::PositiveNumber);
+    CLI::App* batchWriteCommandLine = batchCommandLine->add_subcommand("write", "write FILE.svo to each servo");
+    batchWriteCommandLine->add_option("file", writeFile, "The configuration file")->required()->type_name("FILE.svo");
+    forceOption(batchWriteCommandLine);
+    CLI::App* batchSetCommandLine = batchCommandLine->add_subcommand("set", "set FIELD=VALUE... on each servo");
+    batchSetCommandLine->add_option("assignments", assignments, "The settings to change")
+        ->required()
+        ->type_name("FIELD=VALUE");
+    CLI::App* batchFlashCommandLine = batchCommandLine->add_subcommand("flash", "flash FILE.sfw into each servo");
+    batchFlashCommandLine->add_option("file", flashFile, "The encrypted firmware file")->required()->type_name(
+        "FILE.sfw");
+    batchFlashCommandLine->add_flag("-y,--yes", flashYes, "Answer Yes when a servo's model cannot be determined");
+    for (CLI::App* subcommand : {batchWriteCommandLine, batchSetCommandLine, batchFlashCommandLine}) {
+        subcommand->fallthrough();
+    }
+
     CLI::App* sfwCommandLine = command("sfw", "The firmware file layer, with the firmware key");
     sfwCommandLine->require_subcommand(1);
     CLI::App* decryptCommandLine = sfwCommandLine->add_subcommand("decrypt", "Decrypt IN.sfw into OUT.txt");
@@ -152,6 +245,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         subcommand->add_option("output", sfwOutput, "The file to write")->required()->type_name("OUT");
     }
 
+    // Known before parsing, so that a usage error can be given as JSON too.
+    const bool jsonWanted = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
         app.parse(reversed);
@@ -166,41 +261,114 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                 break;
             }
         }
-        if (path.empty() && !word.empty()) {
-            err << "'" << word << "' is not a " << kProgram << " command.";
-        } else {
-            err << error.what();
-        }
-        if (word.ends_with(".json")) err << " A simulator state is given as --simulate=" << word << ".";
-        err << '\n' << helpHint(path) << '\n';
-        return static_cast<int>(ExitStatus::usage);
+        std::string message = path.empty() && !word.empty()
+                                  ? "'" + word + "' is not a " + kProgram + " command."
+                                  : std::string(error.what());
+        if (word.ends_with(".json")) message += " A simulator state is given as --simulate=" + word + ".";
+        return usageError(message + "\n" + helpHint(path), path, jsonWanted, out, err);
     } catch (const CLI::ParseError& error) {
-        err << error.what() << '\n' << helpHint(commandPath(app)) << '\n';
-        return static_cast<int>(ExitStatus::usage);
+        return usageError(std::string(error.what()) + "\n" + helpHint(commandPath(app)), commandPath(app),
+                          jsonWanted, out, err);
     }
 
     const std::string commandName = commandPath(app);
     if (commandName.empty()) {
-        err << "A command is required: list, identify, read, write, set, default, show, diff, flash or sfw. "
-            << helpHint("") << '\n';
-        return static_cast<int>(ExitStatus::usage);
+        std::string names;
+        for (const CLI::App* subcommand : app.get_subcommands({})) {
+            names += (names.empty() ? "" : ", ") + subcommand->get_name();
+        }
+        return usageError("A command is required: " + names + ". " + helpHint(""), "", jsonWanted, out, err);
     }
     options.simulate = app.count("--simulate") > 0;
     if (options.simulate && !simulationStateFile.empty()) options.simulationStateFile = simulationStateFile;
     if (app.count("--save-sim-state") > 0) options.saveSimStateFile = saveSimStateFile;
     if (app.count("--device") > 0) options.devicePath = devicePath;
-    if (options.saveSimStateFile && !options.simulate) {
-        err << "--save-sim-state writes the simulator's state: give --simulate as well. " << helpHint("") << '\n';
-        return static_cast<int>(ExitStatus::usage);
+    options.verify = !noVerify;
+    const bool everyAdapter = options.devicePath == std::string(kEveryAdapter);
+    const bool batch = batchCommandLine->parsed();
+    const bool readToStandardOutput = readCommandLine->parsed() && readCommandLine->count("--output") > 0 &&
+                                      isStandardStream(readOutput);
+    const bool sfwToStandardOutput =
+        (decryptCommandLine->parsed() || encryptCommandLine->parsed()) && isStandardStream(sfwOutput);
+    // A file written to "-" takes stdout: the text goes to stderr instead.
+    const bool dataOnStandardOutput = readToStandardOutput || sfwToStandardOutput;
+    const auto refuse = [&](const std::string& message) {
+        return usageError(message + " " + helpHint(commandName), commandName, options.json, out, err);
+    };
+    try {
+        if (app.count("--wait") > 0) options.wait = waitDuration(waitText);
+    } catch (const UsageError& error) {
+        return refuse(error.what());
     }
+    if (options.saveSimStateFile && !options.simulate) {
+        return refuse("--save-sim-state writes the simulator's state: give --simulate as well.");
+    }
+    if (dataOnStandardOutput && options.json) {
+        return refuse("The output - is standard output, where --json writes its document: give a file name.");
+    }
+    if (everyAdapter && (batch || readToStandardOutput || sfwToStandardOutput ||
+                         (readCommandLine->parsed() && readCommandLine->count("--output") > 0))) {
+        return refuse("--device all runs a command on several adapters at once: batch and files written by the "
+                      "command (read -o) take one adapter each.");
+    }
+    if (options.verbose && options.quiet) return refuse("--quiet and -v contradict each other: give one.");
 
-    const TerminalLog::Mode mode = options.json                 ? TerminalLog::Mode::quiet
-                                   : environment.outputIsTerminal ? TerminalLog::Mode::terminal
-                                                                  : TerminalLog::Mode::lines;
-    TerminalLog log(out, mode, environment.now);
-    nlohmann::json document = {{"command", commandName}};
+    std::ostream& text = dataOnStandardOutput ? err : out;
+    // A batch prints one line per servo; its log lines only with -v.
+    const TerminalLog::Lines lines = options.json || options.quiet || (batch && !options.verbose)
+                                         ? TerminalLog::Lines::quiet
+                                         : TerminalLog::Lines::print;
+    TerminalLog::Progress progress = TerminalLog::Progress::none;
+    if (!options.json && !options.quiet && environment.errorIsTerminal) {
+        progress = environment.dumbTerminal ? TerminalLog::Progress::plain : TerminalLog::Progress::bar;
+    }
+    TerminalLog log(text, err, lines, progress, environment.now);
+    nlohmann::json document = {{"schemaVersion", kJsonSchemaVersion}, {"command", commandName}};
     std::optional<Simulation> simulation;
-    CommandContext context{options, environment, out, err, log, document, nullptr};
+    CommandContext context{options, environment, text, err, log, document, nullptr, out};
+
+    if ((batch || options.wait) && environment.catchInterrupts) environment.catchInterrupts();
+
+    // The command, as run on one adapter.
+    std::function<void(CommandContext&)> action;
+    if (listCommandLine->parsed()) action = listCommand;
+    else if (identifyCommandLine->parsed()) action = identifyCommand;
+    else if (readCommandLine->parsed()) {
+        const std::optional<std::string> output =
+            readCommandLine->count("--output") > 0 ? std::optional(readOutput) : std::nullopt;
+        action = [output](CommandContext& on) { readCommand(on, output); };
+    } else if (writeCommandLine->parsed()) {
+        action = [&](CommandContext& on) { writeCommand(on, writeFile, force); };
+    } else if (setCommandLine->parsed()) {
+        action = [&](CommandContext& on) { setCommand(on, assignments); };
+    } else if (defaultCommandLine->parsed()) action = defaultCommand;
+    else if (showCommandLine->parsed()) {
+        action = [&](CommandContext& on) { showCommand(on, showFile, familyPage(familyLetter)); };
+    } else if (diffCommandLine->parsed()) {
+        action = [&](CommandContext& on) { diffCommand(on, diffFirst, diffSecond, familyPage(familyLetter)); };
+    } else if (flashCommandLine->parsed()) {
+        action = [&](CommandContext& on) { flashCommand(on, flashFile, flashYes); };
+    } else if (batch) {
+        BatchJob job;
+        job.force = force;
+        job.yes = flashYes;
+        if (batchWriteCommandLine->parsed()) job.file = writeFile;
+        if (batchSetCommandLine->parsed()) {
+            job.kind = BatchJob::Kind::set;
+            job.assignments = assignments;
+        }
+        if (batchFlashCommandLine->parsed()) {
+            job.kind = BatchJob::Kind::flash;
+            job.file = flashFile;
+        }
+        const std::optional<int> count =
+            batchCommandLine->count("--count") > 0 ? std::optional(batchCount) : std::nullopt;
+        action = [job, count](CommandContext& on) { batchCommand(on, job, count); };
+    } else if (decryptCommandLine->parsed()) {
+        action = [&](CommandContext& on) { sfwDecryptCommand(on, sfwInput, sfwOutput); };
+    } else if (encryptCommandLine->parsed()) {
+        action = [&](CommandContext& on) { sfwEncryptCommand(on, sfwInput, sfwOutput); };
+    }
 
     ExitStatus status = ExitStatus::success;
     std::string problem;
@@ -213,18 +381,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             simulation.emplace(stateFile, saveFile);
             context.simulation = &*simulation;
         }
-        if (listCommandLine->parsed()) listCommand(context);
-        else if (identifyCommandLine->parsed()) identifyCommand(context);
-        else if (readCommandLine->parsed())
-            readCommand(context, readCommandLine->count("--output") > 0 ? std::optional(readOutput) : std::nullopt);
-        else if (writeCommandLine->parsed()) writeCommand(context, writeFile);
-        else if (setCommandLine->parsed()) setCommand(context, assignments);
-        else if (defaultCommandLine->parsed()) defaultCommand(context);
-        else if (showCommandLine->parsed()) showCommand(context, showFile, familyPage(familyLetter));
-        else if (diffCommandLine->parsed()) diffCommand(context, diffFirst, diffSecond, familyPage(familyLetter));
-        else if (flashCommandLine->parsed()) flashCommand(context, flashFile, flashYes);
-        else if (decryptCommandLine->parsed()) sfwDecryptCommand(context, sfwInput, sfwOutput);
-        else if (encryptCommandLine->parsed()) sfwEncryptCommand(context, sfwInput, sfwOutput);
+        // list shows every adapter anyway.
+        if (everyAdapter && !listCommandLine->parsed()) {
+            runOnEveryAdapter(context, action);
+        } else {
+            action(context);
+        }
+        status = context.status;
     } catch (const UsageError& error) {
         status = ExitStatus::usage;
         problem = error.what();
@@ -253,10 +416,12 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         }
     }
     if (options.json) {
-        document["ok"] = status == ExitStatus::success;
+        document["ok"] = problem.empty();
+        document["exitStatus"] = static_cast<int>(status);
         document["log"] = log.lines();
         if (!problem.empty()) document["error"] = problem;
-        out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+        // A batch writes JSON Lines: its summary is one line too.
+        printDocument(out, document, batch);
     }
     return static_cast<int>(status);
 }

@@ -15,8 +15,11 @@ class SimulatedAdapter;
 namespace ps::cli {
 
 struct Environment {
-    // stdout is a terminal: the firmware progress is drawn as one bar line.
-    bool outputIsTerminal = false;
+    // stderr is a terminal: the firmware progress is shown there.
+    bool errorIsTerminal = false;
+    // That terminal takes no cursor control (TERM unset, empty or "dumb"):
+    // the progress is shown as plain lines.
+    bool dumbTerminal = false;
     // stdin is a terminal: the firmware model question is asked there.
     bool inputIsTerminal = false;
     // Where the answer to a question is read from (null: nothing to read).
@@ -24,6 +27,15 @@ struct Environment {
     std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
     // False in tests: a command that would open a real HID device fails.
     bool hardwareAllowed = true;
+    // The simulator keeps the real timing: every pause is slept, not only
+    // recorded (the benchmark).
+    bool simulatorSleeps = false;
+    // Ctrl+C: a descriptor that becomes readable, and the flag behind it,
+    // set up by catchInterrupts (called for a batch or a wait; other
+    // commands end on Ctrl+C as usual).
+    int interruptFd = -1;
+    std::function<bool()> interrupted;
+    std::function<void()> catchInterrupts;
     // Called with the simulated adapter after the command, before its state
     // is saved (tests look at the exchanges here).
     std::function<void(const sim::SimulatedAdapter&)> inspectSimulator;

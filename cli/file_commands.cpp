@@ -9,6 +9,7 @@
 #include "cli/block_comparison.h"
 #include "cli/cli_error.h"
 #include "cli/settings_listing.h"
+#include "cli/standard_streams.h"
 #include "common/user_file.h"
 #include "firmware/firmware_file.h"
 #include "firmware/firmware_key.h"
@@ -21,13 +22,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+
 // The block a configuration file gives OPEN in a fresh window: its bytes
 // over a zero block.
 params::ParamBlock loadBlock(const CommandContext& context, const std::string& file) {
-    requireExistingFile(file, "*.svo file");
-    warnIfNotOneBlock(context, file);
+    const InputFile input(file, context.environment.input, kSvoInputLimit, "*.svo file");
+    if (!input.fromStandardInput()) requireExistingFile(file, "*.svo file");
+    warnIfNotOneBlock(context, input.path(), input.name());
     params::ParamBlock block{};
-    params::readSvoFile(file, block);
+    params::readSvoFile(input.path(), block);
     return block;
 }
 
@@ -64,10 +67,19 @@ std::string decryptionProblem(int result) {
 
 // Refuses an output that is the input itself: the result would replace it.
 void requireDistinct(const std::string& input, const std::string& output) {
+    if (isStandardStream(input) || isStandardStream(output)) return;
     std::error_code error;
     if (fs::equivalent(input, output, error)) {
         throw UsageError("The output " + output + " is the input file itself. Give another output path.");
     }
+}
+
+// A result that goes to standard output ("-").
+void writeToStandardOutput(CommandContext& context, std::string_view bytes, const std::string& output) {
+    context.standardOutput.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    context.standardOutput.flush();
+    if (!context.standardOutput) throw CommandFailure("Cannot write to standard output");
+    context.document["output"] = output;
 }
 
 }  // namespace
@@ -108,7 +120,7 @@ void diffCommand(CommandContext& context, const std::string& first, const std::s
         if (firstLine != nullptr && secondLine != nullptr && firstLine->text == secondLine->text) continue;
         if (firstLine != nullptr) context.print("-" + firstLine->text);
         if (secondLine != nullptr) context.print("+" + secondLine->text);
-        settingDifferences.push_back({{"key", key},
+        settingDifferences.push_back({{"key", jsonKey(key)},
                                       {"first", firstLine != nullptr ? nlohmann::json(firstLine->text) : nullptr},
                                       {"second", secondLine != nullptr ? nlohmann::json(secondLine->text) : nullptr}});
     }
@@ -125,11 +137,15 @@ void diffCommand(CommandContext& context, const std::string& first, const std::s
     context.document["settings"] = settingDifferences;
     context.document["bytes"] = byteDifferences;
     context.document["identical"] = firstBlock == secondBlock;
+    // As diff and cmp: 1 when the files differ.
+    if (firstBlock != secondBlock) context.status = ExitStatus::failure;
 }
 
-void sfwDecryptCommand(CommandContext& context, const std::string& input, const std::string& output) {
-    requireExistingFile(input, "*.sfw firmware file");
-    requireDistinct(input, output);
+void sfwDecryptCommand(CommandContext& context, const std::string& givenInput, const std::string& output) {
+    const InputFile source(givenInput, context.environment.input, kFirmwareInputLimit, "*.sfw firmware file");
+    if (!source.fromStandardInput()) requireExistingFile(givenInput, "*.sfw firmware file");
+    const std::string& input = source.path();
+    requireDistinct(givenInput, output);
     const firmware::FirmwareKey key = firmware::firmwareKeySetting();
 
     std::string encrypted;
@@ -150,15 +166,19 @@ void sfwDecryptCommand(CommandContext& context, const std::string& input, const 
     if (result != cipher::kDecFileOk) {
         // A damaged or foreign file is bad input; only a failing cipher
         // library is the command's own failure.
-        const std::string message = "Cannot decrypt firmware file " + input + " (decryption result " +
+        const std::string message = "Cannot decrypt firmware file " + source.name() + " (decryption result " +
                                     std::to_string(result) + "): " + decryptionProblem(result) + ". " + output +
                                     " was not written.";
         if (result == cipher::kDecFileFailed) throw CommandFailure(message);
         throw UsageError(message);
     }
+    const std::string_view bytes(reinterpret_cast<const char*>(plaintext.data()), plaintext.size());
+    if (isStandardStream(output)) {
+        writeToStandardOutput(context, bytes, output);
+        return;
+    }
     try {
-        files::createNewFile(output, std::string_view(reinterpret_cast<const char*>(plaintext.data()),
-                                                      plaintext.size()));
+        files::createNewFile(output, bytes);
     } catch (const files::UserFileError& error) {
         const std::string reason = error.what();
         if (reason == "already exists") {
@@ -171,27 +191,41 @@ void sfwDecryptCommand(CommandContext& context, const std::string& input, const 
     context.document["output"] = output;
 }
 
-void sfwEncryptCommand(CommandContext& context, const std::string& input, const std::string& output) {
-    requireExistingFile(input, "firmware plaintext file");
-    requireDistinct(input, output);
+void sfwEncryptCommand(CommandContext& context, const std::string& givenInput, const std::string& output) {
+    const InputFile plaintextInput(givenInput, context.environment.input, kFirmwareInputLimit, "firmware plaintext file");
+    if (!plaintextInput.fromStandardInput()) requireExistingFile(givenInput, "firmware plaintext file");
+    const std::string& input = plaintextInput.path();
+    requireDistinct(givenInput, output);
     const firmware::FirmwareKey key = firmware::firmwareKeySetting();
 
     std::string text;
     try {
         text = files::readRegularFile(input, firmware::kMaxFirmwareFileSize);
     } catch (const files::UserFileError& error) {
-        throw UsageError("Cannot encrypt " + input + ": it " + error.what() + ". " + output + " was not written.");
+        throw UsageError("Cannot encrypt " + plaintextInput.name() + ": it " + error.what() + ". " + output + " was not written.");
     }
-    // The output is checked before the work and replaced whole at the end.
-    try {
-        files::FileReplacement file(output);
+    const auto encrypt = [&] {
         std::vector<std::uint8_t> encrypted;
         cipher::TXAes cipher;
         cipher.SetKeyLen(static_cast<std::int32_t>(key.size()));
         if (!cipher.AESEncData(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), encrypted,
                                key.data())) {
-            throw CommandFailure("Cannot encrypt " + input + " into " + output + ". " + output + " was not written.");
+            throw CommandFailure("Cannot encrypt " + plaintextInput.name() + " into " + output + ". " + output +
+                                 " was not written.");
         }
+        return encrypted;
+    };
+    if (isStandardStream(output)) {
+        const std::vector<std::uint8_t> encrypted = encrypt();
+        writeToStandardOutput(context,
+                              std::string_view(reinterpret_cast<const char*>(encrypted.data()), encrypted.size()),
+                              output);
+        return;
+    }
+    // The output is checked before the work and replaced whole at the end.
+    try {
+        files::FileReplacement file(output);
+        const std::vector<std::uint8_t> encrypted = encrypt();
         file.commit(std::string_view(reinterpret_cast<const char*>(encrypted.data()), encrypted.size()));
     } catch (const files::UserFileError& error) {
         throw CommandFailure("Cannot create file " + output + ": it " + error.what() + ".");

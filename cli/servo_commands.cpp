@@ -6,6 +6,7 @@
 #include "cli/device_session.h"
 #include "cli/field_assignment.h"
 #include "cli/settings_listing.h"
+#include "cli/standard_streams.h"
 #include "common/hex_text.h"
 #include "firmware/firmware_file.h"
 #include "firmware/firmware_key.h"
@@ -56,13 +57,23 @@ void requireReadSucceeded(DeviceSession& device, const TerminalLog& log) {
 struct PlainSession {
     explicit PlainSession(CommandContext& context)
         : confirmation(TerminalConfirmation::Policy::no, nullptr, context.err),
-          device(context.simulation, context.options.devicePath, context.environment, context.log, confirmation) {}
+          device(context.simulation, context.sessionTarget(), context.environment, context.log, confirmation) {}
 
     // Attaches the adapter and runs READ; a READ that fails ends the command.
     DeviceSession& attachAndRead(const TerminalLog& log) {
         device.attach();
         device.core().session.imgReadClick();
         requireReadSucceeded(device, log);
+        return device;
+    }
+
+    // For a command that writes: the window's poll has found the servo
+    // before READ can be clicked, and runs again before the next click, so
+    // the writing command meets the family the poll left.
+    DeviceSession& attachPollAndRead(const TerminalLog& log) {
+        device.attach();
+        device.pollOnce();
+        attachAndRead(log);
         return device;
     }
 
@@ -75,6 +86,43 @@ void requireLastLine(const TerminalLog& log, const char* expected, const std::st
     if (log.lastLine() == expected) return;
     throw CommandFailure(command + " failed: " + (log.lastLine().empty() ? "no message" : log.lastLine()));
 }
+
+std::string byteText(std::uint8_t byte) { return "0x" + hex::encode(&byte, 1); }
+
+}  // namespace
+
+void verifyWrite(CommandContext& context, DeviceSession& device) {
+    if (!context.options.verify) {
+        context.document["verified"] = false;
+        return;
+    }
+    const params::ParamBlock& sent = device.core().session.paramBlock();
+    params::ParamBlock stored{};
+    if (!device.core().transport.ReadBlock(link::Command::ReadParameters, 0, stored.data(), params::kBlockSize)) {
+        context.document["verified"] = false;
+        throw CommandFailure(
+            "Verification failed: the block could not be read back after WRITE. The servo may hold what was sent or "
+            "not; read it to see.");
+    }
+    std::string offsets;
+    nlohmann::json differing = nlohmann::json::array();
+    for (std::size_t offset = 0; offset < params::kBlockSize; ++offset) {
+        if (sent[offset] == stored[offset]) continue;
+        differing.push_back(offset);
+        if (differing.size() <= 8) {
+            offsets += (offsets.empty() ? "" : ", ") + std::to_string(offset) + " (written " + byteText(sent[offset]) +
+                       ", read " + byteText(stored[offset]) + ")";
+        }
+    }
+    context.document["verified"] = differing.empty();
+    context.document["differingOffsets"] = differing;
+    if (differing.empty()) return;
+    if (differing.size() > 8) offsets += " and " + std::to_string(differing.size() - 8) + " more";
+    throw CommandFailure("Verification failed: the servo holds other bytes than were written, at offset" +
+                         std::string(differing.size() == 1 ? " " : "s ") + offsets + ".");
+}
+
+namespace {
 
 void printSettings(CommandContext& context, const params::EditorState& editor, params::EditorPage page) {
     const std::vector<SettingLine> settings = listSettings(editor, page);
@@ -94,43 +142,57 @@ void listCommand(CommandContext& context) {
     if (adapters.empty() && !context.options.json) context.err << "No programming adapter found.\n";
 }
 
-void identifyCommand(CommandContext& context) {
-    PlainSession session(context);
-    DeviceSession& device = session.attachAndRead(context.log);
+namespace {
 
+// The servo's identity as READ found it: family, version and, but for
+// FamilyC (whose block means nothing to the tool), name and production date.
+// Printed with `print`, always added to the document.
+void describeServo(CommandContext& context, DeviceSession& device, bool print) {
     const ServoFamily family = device.core().state.servoFamily;
     // READ writes the version into the first page's label for every family.
     std::string version = device.labels().text(link::InfoLabel::VersionA);
     const std::string versionPrefix = "Version: ";
     if (version.starts_with(versionPrefix)) version.erase(0, versionPrefix.size());
 
-    context.print("Family: " + familyText(family));
-    context.print("Version: " + version);
+    if (print) {
+        context.print("Family: " + familyText(family));
+        context.print("Version: " + version);
+    }
     context.document["family"] = familyJson(family);
     context.document["version"] = version;
-    if (family == ServoFamily::FamilyC) return;  // its block means nothing to the tool
+    if (family == ServoFamily::FamilyC) return;
 
     const params::ParamBlock& block = *device.core().session.lastReadBlock();
     const std::string name = params::servoNameText(block.data());
     const std::string production = params::productionDateText(block.data());
-    context.print("Servo: " + name);
-    context.print("Production: " + production);
+    if (print) {
+        context.print("Servo: " + name);
+        context.print("Production: " + production);
+    }
     context.document["servoName"] = name;
     context.document["production"] = production;
+}
+
+}  // namespace
+
+void identifyCommand(CommandContext& context) {
+    PlainSession session(context);
+    describeServo(context, session.attachAndRead(context.log), true);
 }
 
 void readCommand(CommandContext& context, const std::optional<std::string>& outputFile) {
     // Created first, so that an output that cannot be created stops the
     // command before any exchange; removed again if READ fails.
     std::unique_ptr<params::SvoFileWriter> output;
-    if (outputFile) output = std::make_unique<params::SvoFileWriter>(*outputFile);
+    const bool toStandardOutput = outputFile && isStandardStream(*outputFile);
+    if (outputFile && !toStandardOutput) output = std::make_unique<params::SvoFileWriter>(*outputFile);
 
     PlainSession session(context);
     DeviceSession& device = session.attachAndRead(context.log);
 
     const ServoFamily family = device.core().state.servoFamily;
     const params::ParamBlock& block = *device.core().session.lastReadBlock();
-    context.document["family"] = familyJson(family);
+    describeServo(context, device, false);
     context.document["block"] = hexText(block);
     if (const std::optional<params::EditorPage> page = pageOf(family)) {
         printSettings(context, device.core().editor, *page);
@@ -141,15 +203,15 @@ void readCommand(CommandContext& context, const std::optional<std::string>& outp
         output->commit(block);
         context.document["output"] = *outputFile;
     }
+    if (toStandardOutput) {
+        context.standardOutput.write(reinterpret_cast<const char*>(block.data()),
+                                     static_cast<std::streamsize>(block.size()));
+        context.standardOutput.flush();
+        if (!context.standardOutput) throw CommandFailure("Cannot write the block to standard output");
+    }
 }
 
-void writeCommand(CommandContext& context, const std::string& file) {
-    requireExistingFile(file, "*.svo file");
-    warnIfNotOneBlock(context, file);
-
-    PlainSession session(context);
-    DeviceSession& device = session.device;
-    device.attach();
+void writeOnServo(CommandContext& context, DeviceSession& device, const std::string& file) {
     // The window's poll has found the servo before a user can click OPEN:
     // OPEN and WRITE act on the family it found.
     device.pollOnce();
@@ -159,15 +221,35 @@ void writeCommand(CommandContext& context, const std::string& file) {
     context.document["family"] = familyJson(device.core().state.servoFamily);
     requireLastLine(context.log, kWriteSucceeded, "WRITE");
     context.document["block"] = hexText(device.core().session.paramBlock());
+    verifyWrite(context, device);
 }
 
-void setCommand(CommandContext& context, const std::vector<std::string>& assignments) {
+void writeCommand(CommandContext& context, const std::string& file, bool force) {
+    const InputFile input(file, context.environment.input, kSvoInputLimit, "*.svo file");
+    if (!input.fromStandardInput()) requireExistingFile(file, "*.svo file");
+    if (force) {
+        warnIfNotOneBlock(context, input.path(), input.name());
+    } else {
+        requireOneBlock(input.path(), input.name());
+    }
+
+    PlainSession session(context);
+    DeviceSession& device = session.device;
+    device.attach();
+    writeOnServo(context, device, input.path());
+}
+
+std::vector<FieldAssignment> parseAssignments(const std::vector<std::string>& assignments) {
     std::vector<FieldAssignment> changes;
     changes.reserve(assignments.size());
     for (const std::string& argument : assignments) changes.push_back(parseAssignment(argument));
+    return changes;
+}
 
-    PlainSession session(context);
-    DeviceSession& device = session.attachAndRead(context.log);
+void setOnServo(CommandContext& context, DeviceSession& device, const std::vector<FieldAssignment>& changes) {
+    device.pollOnce();
+    device.core().session.imgReadClick();
+    requireReadSucceeded(device, context.log);
     const ServoFamily family = device.core().state.servoFamily;
     context.document["family"] = familyJson(family);
     const std::optional<params::EditorPage> page = pageOf(family);
@@ -179,31 +261,45 @@ void setCommand(CommandContext& context, const std::vector<std::string>& assignm
     // worked on a copy until every change went through.
     params::EditorState edited = device.core().editor;
     for (const FieldAssignment& change : changes) applyAssignment(edited, *page, change);
-    device.core().editor = edited;
     context.document["settings"] = settingsObject(listSettings(edited, *page));
 
+    // The poll runs before the WRITE click as it would in the window; a
+    // servo it does not recognise is refused by WRITE's own gate.
+    device.pollOnce();
+    device.core().editor = edited;
     device.core().session.img5Click();
     requireLastLine(context.log, kWriteSucceeded, "WRITE");
     context.document["block"] = hexText(device.core().session.paramBlock());
+    verifyWrite(context, device);
+}
+
+void setCommand(CommandContext& context, const std::vector<std::string>& assignments) {
+    const std::vector<FieldAssignment> changes = parseAssignments(assignments);
+    PlainSession session(context);
+    session.device.attach();
+    setOnServo(context, session.device, changes);
 }
 
 void defaultCommand(CommandContext& context) {
     // READ sets DEFAULT's availability as the window does (by family and
     // production date); without a successful READ it is unknown.
     PlainSession session(context);
-    DeviceSession& device = session.attachAndRead(context.log);
+    DeviceSession& device = session.attachPollAndRead(context.log);
     context.document["family"] = familyJson(device.core().state.servoFamily);
+    device.pollOnce();
     if (!device.editorPage().isDefaultEnabled()) {
         throw CommandFailure(
-            "DEFAULT is not available for this servo: it is offered only for FamilyA servos produced in May 2020 "
-            "or later. Nothing was sent.");
+            "DEFAULT is not available for this servo: the window does not offer it for FamilyB servos nor for "
+            "FamilyA servos produced before May 2020. Nothing was sent.");
     }
     device.core().session.vgcrnrbtnCornerButton9Click();
     requireLastLine(context.log, kDefaultSucceeded, "DEFAULT");
 }
 
-void flashCommand(CommandContext& context, const std::string& file, bool yes) {
-    requireExistingFile(file, "*.sfw firmware file");
+void flashCommand(CommandContext& context, const std::string& givenFile, bool yes) {
+    const InputFile input(givenFile, context.environment.input, kFirmwareInputLimit, "*.sfw firmware file");
+    if (!input.fromStandardInput()) requireExistingFile(givenFile, "*.sfw firmware file");
+    const std::string& file = input.path();
 
     TerminalConfirmation::Policy policy = TerminalConfirmation::Policy::no;
     if (yes) {
@@ -213,9 +309,13 @@ void flashCommand(CommandContext& context, const std::string& file, bool yes) {
     }
     TerminalConfirmation confirmation(policy, context.environment.input, context.err);
 
-    DeviceSession device(context.simulation, context.options.devicePath, context.environment, context.log,
-                         confirmation);
+    DeviceSession device(context.simulation, context.sessionTarget(), context.environment, context.log, confirmation);
     device.attach();
+    flashOnServo(context, device, file, confirmation);
+}
+
+void flashOnServo(CommandContext& context, DeviceSession& device, const std::string& file,
+                  const TerminalConfirmation& confirmation) {
     device.pollOnce();
     device.files().answer(firmware::update_text::kFirmwareFilterIndex, file);
     // The bar's rate needs the file's line count: the update tells it once it

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_front_end.h"
 #include "cli/command_context.h"
+#include "cli/device_session.h"
+#include "cli/field_assignment.h"
 
 namespace ps::cli {
 
@@ -28,14 +31,32 @@ void identifyCommand(CommandContext& context);
 void readCommand(CommandContext& context, const std::optional<std::string>& outputFile);
 
 // What a user does with OPEN and WRITE once the window's poll has found the
-// servo: one poll tick, OPEN of `file`, WRITE.
-void writeCommand(CommandContext& context, const std::string& file);
+// servo: one poll tick, OPEN of `file` ("-": standard input), WRITE, and the
+// block read back and compared (unless --no-verify). A file that is not
+// exactly one block long is refused (UsageError) unless `force`.
+void writeCommand(CommandContext& context, const std::string& file, bool force);
 
 // READ, the FIELD=VALUE changes applied to the editor in the order given,
-// WRITE. Every value is checked before anything is sent.
+// a poll tick as the window runs before the click, WRITE, verification.
+// Every value is checked before anything is sent.
 void setCommand(CommandContext& context, const std::vector<std::string>& assignments);
 
-// READ, then DEFAULT when the window would offer it for this servo.
+// The parts of write, set and flash that run once the adapter is attached
+// (also for each servo of a batch and each adapter of --device all).
+void writeOnServo(CommandContext& context, DeviceSession& device, const std::string& file);
+std::vector<FieldAssignment> parseAssignments(const std::vector<std::string>& assignments);
+void setOnServo(CommandContext& context, DeviceSession& device, const std::vector<FieldAssignment>& changes);
+void flashOnServo(CommandContext& context, DeviceSession& device, const std::string& file,
+                  const TerminalConfirmation& confirmation);
+
+// After a successful WRITE: reads the block back and compares it byte for
+// byte with what was sent; CommandFailure names the differing offsets.
+// Adds "verified" and "differingOffsets" to the document.
+void verifyWrite(CommandContext& context, DeviceSession& device);
+
+// READ, then DEFAULT when the window would offer it for this servo: not
+// for FamilyB servos nor FamilyA servos produced before May 2020; a FamilyC
+// servo leaves it offered, as in the window.
 void defaultCommand(CommandContext& context);
 
 // One poll tick (the servo identified and its name read, as on plug-in),

@@ -80,7 +80,7 @@ std::vector<SettingLine> familyASettings(const EditorState& editor) {
             lines.push_back({"level" + number,
                              "Level " + number + ": " + params::formatOneDecimal(time, editor.decimalSeparator()) +
                                  " S " + params::formatOneDecimal(pwm, editor.decimalSeparator()) + " %",
-                             {{"time", displayedNumber(time)}, {"pwm", displayedNumber(pwm)}}});
+                             {{"timeSeconds", displayedNumber(time)}, {"pwmPercent", displayedNumber(pwm)}}});
         }
     }
     return lines;
@@ -102,9 +102,27 @@ std::vector<SettingLine> listSettings(const EditorState& editor, params::EditorP
     return family == params::EditorPage::FamilyA ? familyASettings(editor) : familyBSettings(editor);
 }
 
+std::string jsonKey(const std::string& key) {
+    // The PWM bar's position and the PropTL time would otherwise share a
+    // key kind with the levels' percentages and seconds.
+    if (key == "pwm") return "pwmPosition";
+    if (key == "proptl") return "proptlSeconds";
+    std::string camel;
+    bool upper = false;
+    for (const char character : key) {
+        if (character == '-') {
+            upper = true;
+            continue;
+        }
+        camel += upper ? static_cast<char>(character - 'a' + 'A') : character;
+        upper = false;
+    }
+    return camel;
+}
+
 nlohmann::json settingsObject(const std::vector<SettingLine>& settings) {
     nlohmann::json object = nlohmann::json::object();
-    for (const SettingLine& line : settings) object[line.key] = line.value;
+    for (const SettingLine& line : settings) object[jsonKey(line.key)] = line.value;
     return object;
 }
 

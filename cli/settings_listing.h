@@ -29,8 +29,13 @@ struct SettingLine {
 // still shows the design caption ("PWM Power:" before the bar first moved).
 std::vector<SettingLine> listSettings(const params::EditorState& editor, params::EditorPage family);
 
-// The values by key, as one JSON object.
+// The values by JSON key, as one JSON object.
 nlohmann::json settingsObject(const std::vector<SettingLine>& settings);
+
+// The JSON form of a setting's key: camelCase, with the unit where the
+// same kind of key would otherwise carry two ("pwmPosition", "proptlSeconds";
+// a level is {"timeSeconds", "pwmPercent"}).
+std::string jsonKey(const std::string& key);
 
 // "A" or "B".
 std::string familyLetter(params::EditorPage family);

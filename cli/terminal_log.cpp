@@ -4,31 +4,32 @@
 
 namespace ps::cli {
 
-TerminalLog::TerminalLog(std::ostream& out, Mode mode, std::function<Clock::time_point()> now)
-    : out_(out), mode_(mode), now_(std::move(now)) {}
+TerminalLog::TerminalLog(std::ostream& out, std::ostream& progressOut, Lines lines, Progress progress,
+                         std::function<Clock::time_point()> now)
+    : out_(out), progressOut_(progressOut), linesMode_(lines), progress_(progress), now_(std::move(now)) {}
 
 TerminalLog::~TerminalLog() { endProgress(); }
 
 void TerminalLog::appendLine(const std::string& line) {
     lines_.push_back(line);
     const bool replacing = std::exchange(replaceNext_, false);
-    switch (mode_) {
-    case Mode::quiet:
-        return;
-    case Mode::lines:
-        out_ << line << '\n' << std::flush;
-        return;
-    case Mode::terminal:
-        if (const std::optional<int> percent = progressPercent(line); replacing && percent) {
+    if (const std::optional<int> percent = progressPercent(line); replacing && percent) {
+        switch (progress_) {
+        case Progress::none:
+            break;
+        case Progress::plain:
+            progressOut_ << line << '\n' << std::flush;
+            break;
+        case Progress::bar:
             if (!bar_) bar_.emplace(progressLineCount_);
             // Back to the line start, bar, rest of the line cleared.
-            out_ << '\r' << bar_->render(*percent, now_()) << "\x1b[K" << std::flush;
-            return;
+            progressOut_ << '\r' << bar_->render(*percent, now_()) << "\x1b[K" << std::flush;
+            break;
         }
-        endProgress();
-        out_ << line << '\n' << std::flush;
         return;
     }
+    endProgress();
+    if (linesMode_ == Lines::print) out_ << line << '\n' << std::flush;
 }
 
 void TerminalLog::clear() {
@@ -47,7 +48,7 @@ void TerminalLog::setProgressLineCount(std::optional<std::size_t> lineCount) { p
 
 void TerminalLog::endProgress() {
     if (bar_) {
-        out_ << '\n' << std::flush;
+        progressOut_ << '\n' << std::flush;
         bar_.reset();
     }
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The message log of the command line. Lines go to stdout as the core appends
-// them, exactly as the GUI logs them; clearing prints nothing (the GUI clears
-// its memo on every attachment, a terminal keeps what it printed).
+// The message log of the command line. Log lines go to stdout as the core
+// appends them, exactly as the GUI logs them (not with --quiet or --json);
+// clearing prints nothing (the GUI clears its memo on every attachment, a
+// terminal keeps what it printed).
 //
 // The firmware update replaces its last line to show progress (delete last
-// line, append "N%"). On a terminal that becomes one bar line redrawn in
-// place (cli/progress_bar.h), ended by the next ordinary line; elsewhere
-// every line is printed as it comes. In JSON mode nothing is printed.
+// line, append "N%"). Those lines never reach stdout: they go to stderr, as
+// one bar line redrawn in place (cli/progress_bar.h) on a terminal that
+// understands it, as plain "N%" lines on a dumb terminal, and not at all
+// when stderr is no terminal.
 //
 // Whatever is printed, lines() is the log as the GUI's memo would hold it.
 
@@ -25,15 +27,20 @@ namespace ps::cli {
 
 class TerminalLog : public link::MessageLog {
 public:
-    enum class Mode {
-        lines,     // every line printed (stdout is a pipe or a file)
-        terminal,  // progress drawn as a bar
-        quiet,     // nothing printed (JSON output)
+    enum class Lines {
+        print,  // every log line printed on `out`
+        quiet,  // none (--quiet, --json)
+    };
+    enum class Progress {
+        none,   // stderr is no terminal, or --quiet / --json
+        plain,  // "N%" lines (a terminal without cursor control, TERM=dumb)
+        bar,    // one bar line redrawn in place
     };
     using Clock = ProgressBar::Clock;
 
-    // `out` must outlive the log; `now` gives the bar's times.
-    TerminalLog(std::ostream& out, Mode mode, std::function<Clock::time_point()> now);
+    // `out` and `progressOut` must outlive the log; `now` gives the bar's times.
+    TerminalLog(std::ostream& out, std::ostream& progressOut, Lines lines, Progress progress,
+                std::function<Clock::time_point()> now);
     // Ends a bar still drawn.
     ~TerminalLog() override;
 
@@ -56,7 +63,9 @@ private:
     static std::optional<int> progressPercent(const std::string& line);
 
     std::ostream& out_;
-    Mode mode_;
+    std::ostream& progressOut_;
+    Lines linesMode_;
+    Progress progress_;
     std::function<Clock::time_point()> now_;
     std::vector<std::string> lines_;
     bool replaceNext_ = false;

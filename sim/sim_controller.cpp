@@ -25,6 +25,7 @@ public:
         : EnumeratedDevice(std::move(info)), adapter_(adapter), generation_(adapter.generation()) {}
 
     bool writeReport(const link::Report& report) override {
+        adapter_.advanceScript();
         if (!alive()) {
             return false;
         }
@@ -47,7 +48,24 @@ private:
 
 }  // namespace
 
-SimController::SimController(SimulatedAdapter& adapter) : adapter_(adapter) {}
+std::string simAdapterPathPrefix(std::size_t index, bool several) {
+    return several ? "sim:adapter" + std::to_string(index + 1) + "#" : kAdapterPathPrefix;
+}
+
+SimController::SimController(SimulatedAdapter& adapter) : adapters_{{&adapter, kAdapterPathPrefix}} {}
+
+SimController::SimController(std::vector<NamedSimAdapter> adapters) : adapters_(std::move(adapters)) {}
+
+std::optional<std::chrono::steady_clock::time_point> SimController::nextScriptStepAt() const {
+    std::optional<std::chrono::steady_clock::time_point> next;
+    for (const NamedSimAdapter& named : adapters_) {
+        const auto due = named.adapter->nextScriptStepAt();
+        if (due && (!next || *due < *next)) {
+            next = due;
+        }
+    }
+    return next;
+}
 
 SimController::~SimController() { releaseAllDevices(); }
 
@@ -67,9 +85,13 @@ void SimController::plugVendorOnlyDevice() {
 
 std::vector<link::DeviceInfo> SimController::enumerate() {
     std::vector<link::DeviceInfo> devices;
-    if (adapter_.present()) {
-        devices.push_back({kAdapterPathPrefix + std::to_string(adapter_.generation()), open_values::kAdapterVendorId,
-                           open_values::kAdapterProductId, adapter_.state().adapter.productName});
+    for (const NamedSimAdapter& named : adapters_) {
+        SimulatedAdapter& adapter = *named.adapter;
+        adapter.advanceScript();
+        if (adapter.present()) {
+            devices.push_back({named.pathPrefix + std::to_string(adapter.generation()), open_values::kAdapterVendorId,
+                               open_values::kAdapterProductId, adapter.state().adapter.productName});
+        }
     }
     if (keyboardPresent_) {
         devices.push_back({"sim:keyboard#" + std::to_string(keyboardPlugs_), kKeyboardVendorId, kKeyboardProductId,
@@ -83,8 +105,10 @@ std::vector<link::DeviceInfo> SimController::enumerate() {
 }
 
 std::unique_ptr<link::EnumeratedDevice> SimController::createDevice(const link::DeviceInfo& info) {
-    if (info.path.starts_with(kAdapterPathPrefix)) {
-        return std::make_unique<SimAdapterDevice>(info, adapter_);
+    for (const NamedSimAdapter& named : adapters_) {
+        if (info.path.starts_with(named.pathPrefix)) {
+            return std::make_unique<SimAdapterDevice>(info, *named.adapter);
+        }
     }
     return std::make_unique<SimOtherDevice>(info);
 }

@@ -5,7 +5,11 @@
 // changes what is attached at once; the notifications come with the next
 // refresh(), as with a real hotplug monitor.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "link/enumerating_controller.h"
 #include "sim/simulated_adapter.h"
@@ -16,16 +20,31 @@ inline constexpr std::uint16_t kKeyboardVendorId = 0xFEED;
 inline constexpr std::uint16_t kKeyboardProductId = 0x0001;
 inline constexpr std::uint16_t kVendorOnlyProductId = 0x0001;
 
+// An adapter among several, with the path prefix its plug-ins are named by.
+struct NamedSimAdapter {
+    SimulatedAdapter* adapter = nullptr;
+    std::string pathPrefix;
+};
+
+// The path prefix of the adapter at `index` ("sim:adapter#" for a state of
+// one adapter, "sim:adapter1#", "sim:adapter2#" ... among several).
+std::string simAdapterPathPrefix(std::size_t index, bool several);
+
 class SimController : public link::EnumeratingController {
 public:
     // `adapter` must outlive the controller.
     explicit SimController(SimulatedAdapter& adapter);
+    // Several adapters, each under its own prefix; they must outlive it.
+    explicit SimController(std::vector<NamedSimAdapter> adapters);
     ~SimController() override;
 
-    SimulatedAdapter& adapter() { return adapter_; }
+    // The first adapter.
+    SimulatedAdapter& adapter() { return *adapters_.front().adapter; }
+    // When the next scripted step of any adapter is due, if one is left.
+    std::optional<std::chrono::steady_clock::time_point> nextScriptStepAt() const;
 
-    void plugAdapter() { adapter_.plug(); }
-    void unplugAdapter() { adapter_.unplug(); }
+    void plugAdapter() { adapter().plug(); }
+    void unplugAdapter() { adapter().unplug(); }
     void plugKeyboard();
     void unplugKeyboard() { keyboardPresent_ = false; }
     void plugVendorOnlyDevice();
@@ -36,7 +55,7 @@ protected:
     std::unique_ptr<link::EnumeratedDevice> createDevice(const link::DeviceInfo& info) override;
 
 private:
-    SimulatedAdapter& adapter_;
+    std::vector<NamedSimAdapter> adapters_;
     bool keyboardPresent_ = false;
     bool vendorOnlyPresent_ = false;
     // Each plug-in gets a path of its own, so a re-plug between two refreshes

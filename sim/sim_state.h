@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct ServoState {
     std::array<std::uint8_t, 3> versionBytes{1, 14, 5};
     ServoBlock block = demoServoBlock();
     ServoBlock factoryBlock = demoFactoryBlock();
+
+    bool operator==(const ServoState&) const = default;
 };
 
 struct BootloaderState {
@@ -39,6 +42,7 @@ enum class FaultKind {
     Error,       // refused: ack 1 with error byte 1, nothing done
     Unplug,      // the adapter disappears before replying
     WrongReply,  // done, but the first reply payload byte is one too high
+    CorruptWrite,  // a block write acknowledged, but its first byte stored one too high
 };
 
 // Fires at the nth request (counted from 1 over the simulator's life) that
@@ -77,6 +81,18 @@ struct FirmwareState {
     bool operator==(const FirmwareState&) const = default;
 };
 
+// One step of a servo's comings and goings: `afterMs` after the previous
+// step (the first: after the simulator started), in wall time, the servo is
+// replaced by `servo` (its `present` false: taken off) and/or the adapter
+// plugged in or out.
+struct ScriptStep {
+    int afterMs = 0;
+    std::optional<ServoState> servo;
+    std::optional<bool> adapterPresent;
+
+    bool operator==(const ScriptStep&) const = default;
+};
+
 struct SimState {
     AdapterState adapter;
     ServoState servo;
@@ -84,6 +100,10 @@ struct SimState {
     std::vector<Fault> faults;
     int latencyMs = 0;  // added before every reply is delivered
     FirmwareState firmware;
+    // Steps still to come, and what each scripted servo that was plugged in
+    // held when it was replaced (or when the state was taken), in script order.
+    std::vector<ScriptStep> script;
+    std::vector<ServoState> scriptResults;
 };
 
 }  // namespace ps::sim

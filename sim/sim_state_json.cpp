@@ -26,6 +26,7 @@ constexpr std::pair<FaultKind, std::string_view> kFaultKindNames[] = {
     {FaultKind::Error, "error"},
     {FaultKind::Unplug, "unplug"},
     {FaultKind::WrongReply, "wrongReply"},
+    {FaultKind::CorruptWrite, "corruptWrite"},
 };
 
 [[noreturn]] void reject(const std::string& path, const std::string& problem) {
@@ -280,6 +281,65 @@ void readFirmware(const Json& value, FirmwareState& firmware) {
     }
 }
 
+// Runs `read` and puts `path` before the key path of what it rejects.
+template <typename Read>
+void readUnder(const std::string& path, Read read) {
+    try {
+        read();
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(path + "." + error.what());
+    }
+}
+
+std::vector<ScriptStep> readScript(const Json& value) {
+    const std::string path = "script";
+    expectArray(value, path);
+    std::vector<ScriptStep> steps;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const std::string itemPath = element(path, i);
+        const Json& item = expectObject(value[i], itemPath, {"afterMs", "servo", "adapter"});
+        ScriptStep step;
+        if (item.contains("afterMs")) {
+            step.afterMs = static_cast<int>(readInteger(item["afterMs"], child(itemPath, "afterMs"), 0, 3600000));
+        }
+        if (item.contains("servo")) {
+            ServoState servo;
+            readUnder(itemPath, [&] { readServo(item["servo"], servo); });
+            step.servo = servo;
+        }
+        if (item.contains("adapter")) {
+            expectObject(item["adapter"], child(itemPath, "adapter"), {"present"});
+            if (item["adapter"].contains("present")) {
+                step.adapterPresent = readBool(item["adapter"]["present"], child(itemPath, "adapter.present"));
+            }
+        }
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
+std::vector<ServoState> readScriptResults(const Json& value) {
+    const std::string path = "scriptResults";
+    expectArray(value, path);
+    std::vector<ServoState> results;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        ServoState servo;
+        readUnder(element(path, i), [&] { readServo(value[i], servo); });
+        results.push_back(servo);
+    }
+    return results;
+}
+
+OrderedJson servoJson(const ServoState& servo) {
+    return {
+        {"present", servo.present},
+        {"familyByte", servo.familyByte},
+        {"versionBytes", servo.versionBytes},
+        {"block", hex::encode(servo.block.data(), servo.block.size())},
+        {"factoryBlock", hex::encode(servo.factoryBlock.data(), servo.factoryBlock.size())},
+    };
+}
+
 }  // namespace
 
 SimState parseSimState(std::string_view text) {
@@ -293,7 +353,8 @@ SimState parseSimState(std::string_view text) {
     if (!document.is_object()) {
         throw std::runtime_error("simulator state: expected a JSON object");
     }
-    expectObject(document, "", {"adapter", "servo", "bootloader", "faults", "latencyMs", "firmware"});
+    expectObject(document, "",
+                 {"adapter", "servo", "bootloader", "faults", "latencyMs", "firmware", "script", "scriptResults"});
 
     SimState state;
     if (document.contains("adapter")) {
@@ -314,18 +375,27 @@ SimState parseSimState(std::string_view text) {
     if (document.contains("firmware")) {
         readFirmware(document["firmware"], state.firmware);
     }
+    if (document.contains("script")) {
+        state.script = readScript(document["script"]);
+    }
+    if (document.contains("scriptResults")) {
+        state.scriptResults = readScriptResults(document["scriptResults"]);
+    }
     return state;
 }
 
-SimState loadSimStateFile(const std::filesystem::path& path) {
+std::string readSimStateText(const std::filesystem::path& path) {
     // A regular file only: a FIFO would be waited on for ever.
     constexpr std::uintmax_t kMaxStateFileSize = 16u * 1024u * 1024u;
-    std::string text;
     try {
-        text = files::readRegularFile(path, kMaxStateFileSize);
+        return files::readRegularFile(path, kMaxStateFileSize);
     } catch (const files::UserFileError& error) {
         throw std::runtime_error("cannot open simulator state " + path.string() + ": it " + error.what());
     }
+}
+
+SimState loadSimStateFile(const std::filesystem::path& path) {
+    const std::string text = readSimStateText(path);
     try {
         return parseSimState(text);
     } catch (const std::runtime_error& error) {
@@ -340,14 +410,7 @@ std::string formatSimState(const SimState& state) {
         {"productName", state.adapter.productName},
         {"configByte", state.adapter.configByte},
     };
-    const ServoState& servo = state.servo;
-    document["servo"] = {
-        {"present", servo.present},
-        {"familyByte", servo.familyByte},
-        {"versionBytes", servo.versionBytes},
-        {"block", hex::encode(servo.block.data(), servo.block.size())},
-        {"factoryBlock", hex::encode(servo.factoryBlock.data(), servo.factoryBlock.size())},
-    };
+    document["servo"] = servoJson(state.servo);
     document["bootloader"] = {
         {"version", state.bootloader.version},
         {"model", state.bootloader.model},
@@ -369,15 +432,36 @@ std::string formatSimState(const SimState& state) {
         {"records", records},
         {"closed", state.firmware.closed},
     };
+    // A script is written only where there is one, so a state without one
+    // keeps its shape.
+    if (!state.script.empty()) {
+        OrderedJson steps = OrderedJson::array();
+        for (const ScriptStep& step : state.script) {
+            OrderedJson item = {{"afterMs", step.afterMs}};
+            if (step.servo) item["servo"] = servoJson(*step.servo);
+            if (step.adapterPresent) item["adapter"] = {{"present", *step.adapterPresent}};
+            steps.push_back(item);
+        }
+        document["script"] = steps;
+    }
+    if (!state.scriptResults.empty()) {
+        OrderedJson results = OrderedJson::array();
+        for (const ServoState& servo : state.scriptResults) results.push_back(servoJson(servo));
+        document["scriptResults"] = results;
+    }
     return document.dump(2) + "\n";
 }
 
-void saveSimStateFile(const SimState& state, const std::filesystem::path& path) {
+void writeSimStateText(const std::string& text, const std::filesystem::path& path) {
     try {
-        files::replaceFile(path, formatSimState(state));
+        files::replaceFile(path, text);
     } catch (const files::UserFileError& error) {
         throw std::runtime_error("cannot write simulator state " + path.string() + ": it " + error.what());
     }
+}
+
+void saveSimStateFile(const SimState& state, const std::filesystem::path& path) {
+    writeSimStateText(formatSimState(state), path);
 }
 
 }  // namespace ps::sim

@@ -98,7 +98,48 @@ void SimulatedAdapter::recordPause(std::chrono::milliseconds duration) {
     record(SimEvent{SimEvent::Kind::Pause, {}, duration});
 }
 
+void SimulatedAdapter::advanceScript() {
+    const auto now = std::chrono::steady_clock::now();
+    while (!state_.script.empty() &&
+           scriptStart_ + scriptElapsed_ + std::chrono::milliseconds(state_.script.front().afterMs) <= now) {
+        const ScriptStep step = state_.script.front();
+        state_.script.erase(state_.script.begin());
+        scriptElapsed_ += std::chrono::milliseconds(step.afterMs);
+        if (step.servo) {
+            if (servoFromScript_ && state_.servo.present) {
+                state_.scriptResults.push_back(state_.servo);
+            }
+            state_.servo = *step.servo;
+            servoFromScript_ = true;
+            bootLoader_.reset();
+        }
+        if (step.adapterPresent) {
+            if (*step.adapterPresent) {
+                plug();
+            } else {
+                unplug();
+            }
+        }
+    }
+}
+
+std::optional<std::chrono::steady_clock::time_point> SimulatedAdapter::nextScriptStepAt() const {
+    if (state_.script.empty()) {
+        return std::nullopt;
+    }
+    return scriptStart_ + scriptElapsed_ + std::chrono::milliseconds(state_.script.front().afterMs);
+}
+
+SimState SimulatedAdapter::finalState() const {
+    SimState state = state_;
+    if (servoFromScript_ && state.servo.present) {
+        state.scriptResults.push_back(state.servo);
+    }
+    return state;
+}
+
 bool SimulatedAdapter::writeRequest(const link::Report& request) {
+    advanceScript();
     if (!state_.adapter.present) {
         return false;
     }
@@ -164,6 +205,11 @@ std::optional<DeviceResponse> SimulatedAdapter::respond(const link::Report& requ
         }
         ++response.payload[0];
         return response;
+    }
+    case FaultKind::CorruptWrite: {
+        link::Report stored = request;
+        ++stored[link::block_request::kPayload];
+        return carryOut(stored);
     }
     }
     return std::nullopt;

@@ -52,6 +52,15 @@ public:
     void plugServo();
     void unplugServo();
 
+    // The script (SimState::script) in wall time from construction: carries
+    // out every step that is due. Runs before each request and enumeration.
+    void advanceScript();
+    // When the next step is due, if one is left.
+    std::optional<std::chrono::steady_clock::time_point> nextScriptStepAt() const;
+    // The state with the servo now plugged in counted among the script's
+    // results (for saving).
+    SimState finalState() const;
+
     // The device side of a transfer (used by SimController's device objects).
     // A request to an absent adapter is not taken: false. Otherwise the
     // request is recorded and its reply, if any, queued.
@@ -89,6 +98,9 @@ private:
     std::map<std::uint8_t, int> requestCounts_;
     std::vector<SimEvent> events_;
     bool recording_ = true;
+    std::chrono::steady_clock::time_point scriptStart_ = std::chrono::steady_clock::now();
+    std::chrono::milliseconds scriptElapsed_{0};  // the due time of the last step carried out
+    bool servoFromScript_ = false;                // the servo now plugged in came from a step
 };
 
 }  // namespace ps::sim

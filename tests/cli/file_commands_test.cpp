@@ -47,7 +47,7 @@ TEST_F(CliTest, DiffPrintsDifferingSettingsThenOtherBytes) {
         static_cast<std::uint8_t>((second[field::modeFlags] & ~mode_flag::overloadProtect) ^ mode_flag::invertCompanion);
     second[field::nameChars] = 'X';
     const CliResult result = run({"diff", writeBlock("a.svo", first), writeBlock("b.svo", second)});
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;  // as diff and cmp: the files differ
     EXPECT_THAT(result.outLines(),
                 ElementsAre("-Servo Angle: 120", "+Servo Angle: 121", "-Over Load Protection: on",
                             "+Over Load Protection: off", "-Level 1: 1.4 S 60.0 %", "-Level 2: 5.0 S 40.0 %",
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrorTest,
     ::testing::Values(
         UsageCase{"UnknownCommand", {"--simulate", "frobnicate"}, "'frobnicate' is not a program-software-cli command.\nSee 'program-software-cli --help'."},
-        UsageCase{"NoCommand", {"--json"}, "A command is required"},
+        UsageCase{"NoCommand", {}, "A command is required"},
         UsageCase{"StateFileAfterAPlainSimulate", {"--simulate", "state.json", "read"},
                   "A simulator state is given as --simulate=state.json."},
         UsageCase{"MissingArgument", {"write"}, "See 'program-software-cli write --help'."},

@@ -57,15 +57,13 @@ TEST_F(CliTest, FlashSendsEveryLineOfTheDemoFirmware) {
     EXPECT_EQ(result.err, "");
 
     const std::vector<std::string> lines = result.outLines();
-    // Attachment, the poll's plug-in, the boot version, the warning, one
-    // line per percentage (the file has more than 100 lines), success.
+    // Attachment, the poll's plug-in, the boot version, the warning, success:
+    // the percentages are progress, which stdout never gets.
     ASSERT_GT(lineCount(plaintext), 100u);
-    ASSERT_EQ(lines.size(), 2u + 1u + 1u + 1u + 100u + 1u);
+    ASSERT_EQ(lines.size(), 2u + 1u + 1u + 1u + 1u);
     EXPECT_EQ(lines[2], "Servo plug-in!");
     EXPECT_EQ(lines[3], "Boot Version:V1.3");
     EXPECT_EQ(lines[4], "Update....Don't Remove device!");
-    EXPECT_EQ(lines[5], "0%");
-    EXPECT_EQ(lines[104], "99%");
     EXPECT_EQ(lines.back(), "Success Update!");
 
     EXPECT_EQ(savedState().firmware, expectedFirmware(plaintext));
@@ -153,21 +151,46 @@ INSTANTIATE_TEST_SUITE_P(Answers, FlashQuestionTest,
                                            QuestionCase{"TerminalEmpty", false, true, "", false}),
                          [](const ::testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
 
-TEST_F(CliTest, FlashOnATerminalDrawsOneProgressBar) {
+TEST_F(CliTest, FlashOnATerminalDrawsOneProgressBarOnStderr) {
     Environment environment;
-    environment.outputIsTerminal = true;
+    environment.errorIsTerminal = true;
     auto clock = std::make_shared<std::chrono::steady_clock::time_point>();
     environment.now = [clock] { return *clock += std::chrono::milliseconds(10); };
 
     const CliResult result = runOn(sim::SimState{}, {"flash", writeFirmware("demo.sfw", demoFirmwareText())},
                                    environment);
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_THAT(result.out, HasSubstr("\r[#############################.]  99%"));
-    EXPECT_THAT(result.out, HasSubstr(" lines/s  0:00 left"));
-    const std::vector<std::string> lines = result.outLines();
-    EXPECT_THAT(lines, Not(Contains("99%")));
-    EXPECT_EQ(lines[lines.size() - 2].find("\r[") != std::string::npos, true) << "the bar has a line of its own";
-    EXPECT_EQ(lines.back(), "Success Update!");
+    EXPECT_THAT(result.err, HasSubstr("\r[#############################.]  99%"));
+    EXPECT_THAT(result.err, HasSubstr(" lines/s  0:00 left"));
+    EXPECT_THAT(result.out, Not(HasSubstr("%")));
+    EXPECT_THAT(result.out, Not(HasSubstr("\x1b")));
+    EXPECT_EQ(result.outLines().back(), "Success Update!");
+}
+
+// Off a terminal no progress is shown; a dumb terminal gets plain lines;
+// --quiet keeps only errors.
+TEST_F(CliTest, FlashProgressFollowsTheTerminal) {
+    struct Case {
+        bool errorIsTerminal;
+        bool dumbTerminal;
+        bool quiet;
+        bool progressLines;
+        bool logLines;
+    };
+    for (const Case& check : {Case{false, false, false, false, true}, Case{true, true, false, true, true},
+                              Case{true, false, true, false, false}}) {
+        Environment environment;
+        environment.errorIsTerminal = check.errorIsTerminal;
+        environment.dumbTerminal = check.dumbTerminal;
+        std::vector<std::string> arguments{"flash", writeFirmware("demo.sfw", demoFirmwareText())};
+        if (check.quiet) arguments.push_back("--quiet");
+        const CliResult result = runOn(sim::SimState{}, arguments, environment);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_THAT(result.out, Not(HasSubstr("%")));
+        EXPECT_EQ(result.err.find("\n50%\n") != std::string::npos, check.progressLines) << result.err;
+        EXPECT_THAT(result.err, Not(HasSubstr("\x1b")));
+        EXPECT_EQ(result.out.find("Success Update!") != std::string::npos, check.logLines) << result.out;
+    }
 }
 
 }  // namespace

@@ -220,10 +220,10 @@ TEST_F(CliTest, WriteActsOnThePollsFamilyAndRefusesServosThePollDoesNotKnow) {
     }
 }
 
-TEST_F(CliTest, WriteOfAShortFileWarnsAndTakesTheMissingBytesAsZero) {
+TEST_F(CliTest, WriteOfAShortFileWithForceWarnsAndTakesTheMissingBytesAsZero) {
     const sim::SimState initial = demoState();
     const std::string shortFile = writeFile("short.svo", std::string("\x3B\xD0\x0B\xF6\x40", 5));
-    const CliResult result = runOn(initial, {"write", shortFile});
+    const CliResult result = runOn(initial, {"write", "--force", shortFile});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_THAT(result.err, HasSubstr("holds 5 bytes, not 95"));
     params::ParamBlock fileBlock{};
@@ -255,8 +255,8 @@ TEST_P(SetBandTest, AppliesChangesInOrderWithTheEditorsRescaling) {
     arguments.insert(arguments.end(), band.assignments.begin(), band.assignments.end());
     const CliResult result = runOn(demoState(), arguments);
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_THAT(result.outLines(),
-                ElementsAreArray(joined(kAttachLines, {"Success read parameter!", "Success write parameter!"})));
+    EXPECT_THAT(result.outLines(), ElementsAreArray(joined(kAttachLines, {"Servo plug-in!", "Success read parameter!",
+                                                                          "Success write parameter!"})));
     const params::ParamBlock written = savedState().servo.block;
     EXPECT_EQ(written[field::angle], band.angle);
     EXPECT_EQ(written[field::angleCopy], band.angle);
@@ -397,7 +397,10 @@ INSTANTIATE_TEST_SUITE_P(Servos, DefaultTest,
                                            DefaultCase{"FirstFamilyMay2020", 3, 20, 5, true},
                                            DefaultCase{"FirstFamilyApril2020", 3, 20, 4, false},
                                            DefaultCase{"FirstFamily2019", 3, 19, 12, false},
-                                           DefaultCase{"SecondFamily", 4, 21, 1, false}),
+                                           DefaultCase{"SecondFamily", 4, 21, 1, false},
+                                           // READ leaves DEFAULT offered for a FamilyC servo, whatever
+                                           // its block says: the window resets it too.
+                                           DefaultCase{"ThirdFamilyAsTheWindowAllows", 2, 19, 1, true}),
                          [](const ::testing::TestParamInfo<DefaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, AttachmentFailuresSayWhy) {
@@ -435,8 +438,8 @@ TEST_F(CliTest, JsonOutputIsOneDocumentWithLogAndData) {
     EXPECT_EQ(document["ok"], true);
     EXPECT_EQ(document["log"], nlohmann::json(joined(kAttachLines, {"Success read parameter!"})));
     EXPECT_EQ(document["settings"]["angle"], 120);
-    EXPECT_EQ(document["settings"]["lost-signal"], "keep");
-    EXPECT_EQ(document["settings"]["level3"]["time"], 10.4);
+    EXPECT_EQ(document["settings"]["lostSignal"], "keep");
+    EXPECT_EQ(document["settings"]["level3"]["timeSeconds"], 10.4);
     std::string hex;
     for (const std::uint8_t byte : initial.servo.block) {
         constexpr char digits[] = "0123456789ABCDEF";

@@ -28,53 +28,72 @@ void updateSequence(TerminalLog& log) {
 
 TerminalLog::Clock::time_point fixedTime() { return TerminalLog::Clock::time_point{}; }
 
+using Lines = TerminalLog::Lines;
+using Progress = TerminalLog::Progress;
+
 TEST(TerminalLog, KeepsTheWindowsMemoContentInEveryMode) {
-    for (const TerminalLog::Mode mode : {TerminalLog::Mode::lines, TerminalLog::Mode::terminal, TerminalLog::Mode::quiet}) {
-        std::ostringstream out;
-        TerminalLog log(out, mode, fixedTime);
-        updateSequence(log);
-        EXPECT_THAT(log.lines(), ElementsAre("Boot Version:V1.3", "99%", "Success Update!"));
-        EXPECT_EQ(log.lastLine(), "Success Update!");
+    for (const Lines lines : {Lines::print, Lines::quiet}) {
+        for (const Progress progress : {Progress::none, Progress::plain, Progress::bar}) {
+            std::ostringstream out;
+            std::ostringstream err;
+            TerminalLog log(out, err, lines, progress, fixedTime);
+            updateSequence(log);
+            EXPECT_THAT(log.lines(), ElementsAre("Boot Version:V1.3", "99%", "Success Update!"));
+            EXPECT_EQ(log.lastLine(), "Success Update!");
+        }
     }
 }
 
-TEST(TerminalLog, PrintsEveryLineAsItComesOffATerminal) {
-    std::ostringstream out;
-    TerminalLog log(out, TerminalLog::Mode::lines, fixedTime);
-    updateSequence(log);
-    EXPECT_EQ(out.str(),
-              "Initial read parameter!\nBoot Version:V1.3\nUpdate....Don't Remove device!\n0%\n50%\n99%\nSuccess "
-              "Update!\n");
+// Progress never reaches stdout; on stderr it is a bar, plain lines or nothing.
+TEST(TerminalLog, ProgressGoesToStderrInTheFormTheTerminalTakes) {
+    const std::string logLines = "Initial read parameter!\nBoot Version:V1.3\nUpdate....Don't Remove device!\nSuccess Update!\n";
+    struct Case {
+        Lines lines;
+        Progress progress;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {Lines::print, Progress::none, logLines, ""},
+        {Lines::print, Progress::plain, logLines, "0%\n50%\n99%\n"},
+        {Lines::quiet, Progress::none, "", ""},
+        {Lines::quiet, Progress::plain, "", "0%\n50%\n99%\n"},
+    };
+    for (const Case& expected : cases) {
+        std::ostringstream out;
+        std::ostringstream err;
+        TerminalLog log(out, err, expected.lines, expected.progress, fixedTime);
+        updateSequence(log);
+        log.endProgress();
+        EXPECT_EQ(out.str(), expected.out);
+        EXPECT_EQ(err.str(), expected.err);
+        EXPECT_EQ(err.str().find('\x1b'), std::string::npos);
+    }
 }
 
 TEST(TerminalLog, RedrawsTheProgressInPlaceOnATerminal) {
     std::ostringstream out;
-    TerminalLog log(out, TerminalLog::Mode::terminal, fixedTime);
+    std::ostringstream err;
+    TerminalLog log(out, err, Lines::print, Progress::bar, fixedTime);
     log.setProgressLineCount(3);
     updateSequence(log);
-    const std::string text = out.str();
-    EXPECT_EQ(text.find("\n0%\n"), std::string::npos);
-    EXPECT_NE(text.find("Update....Don't Remove device!\n\r[....."), std::string::npos) << text;
+    EXPECT_EQ(out.str(), "Initial read parameter!\nBoot Version:V1.3\nUpdate....Don't Remove device!\nSuccess Update!\n");
+    const std::string text = err.str();
+    EXPECT_TRUE(text.starts_with("\r[....."));
     EXPECT_NE(text.find("\r[#############################.]  99%"), std::string::npos) << text;
-    // The next ordinary line starts on a line of its own.
-    EXPECT_NE(text.find("\x1b[K\nSuccess Update!\n"), std::string::npos) << text;
+    // The bar is ended before the next ordinary line.
+    EXPECT_TRUE(text.ends_with("\x1b[K\n")) << text;
 }
 
 TEST(TerminalLog, AnOrdinaryLineAfterADeletionIsPrintedAsALine) {
     std::ostringstream out;
-    TerminalLog log(out, TerminalLog::Mode::terminal, fixedTime);
+    std::ostringstream err;
+    TerminalLog log(out, err, Lines::print, Progress::bar, fixedTime);
     log.appendLine("first");
     log.deleteLastLine();
     log.appendLine("second");
     EXPECT_EQ(out.str(), "first\nsecond\n");
-}
-
-TEST(TerminalLog, PrintsNothingInJsonMode) {
-    std::ostringstream out;
-    TerminalLog log(out, TerminalLog::Mode::quiet, fixedTime);
-    updateSequence(log);
-    log.endProgress();
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "");
 }
 
 }  // namespace

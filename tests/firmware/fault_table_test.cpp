@@ -50,6 +50,7 @@ const char* nameOf(FaultKind kind) {
     case FaultKind::Error: return "error";
     case FaultKind::Unplug: return "unplug";
     case FaultKind::WrongReply: return "wrong reply";
+    case FaultKind::CorruptWrite: return "corrupt write";
     }
     return "?";
 }

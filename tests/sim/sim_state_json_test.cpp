@@ -48,7 +48,7 @@ const MalformedCase kMalformedCases[] = {
     {"VersionBytesOutOfRange", R"({"servo": {"versionBytes": [1, 14, 256]}})",
      "servo.versionBytes: expected 3 integers from 0 to 255"},
     {"FaultKindUnknown", R"({"faults": [{"command": 205, "kind": "explode"}]})",
-     "faults[0].kind: expected one of noReply, ack0, error, unplug, wrongReply"},
+     "faults[0].kind: expected one of noReply, ack0, error, unplug, wrongReply, corruptWrite"},
     {"FaultWithoutCommand", R"({"faults": [{"kind": "ack0"}]})", "faults[0].command: missing"},
     {"FaultNthZero", R"({"faults": [{"command": 90, "nth": 2, "kind": "ack0"}, {"command": 90, "nth": 0, "kind": "ack0"}]})",
      "faults[1].nth: expected an integer from 1 to 2147483647"},
