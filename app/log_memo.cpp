@@ -1,5 +1,6 @@
 #include "app/log_memo.h"
 
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -20,6 +21,17 @@ LogMemo::LogMemo(QWidget* parent) : QPlainTextEdit(parent) {
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Tab moves on to the next control, as everywhere else in the window.
+    setTabChangesFocus(true);
+}
+
+void LogMemo::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Tab writes a tab into the log, Tab having gone to the focus.
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier && !isReadOnly()) {
+        insertPlainText(QStringLiteral("\t"));
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void LogMemo::appendLine(const QString& line) {

@@ -4,6 +4,7 @@
 // written to a file. The user may edit the text (the memo is not read-only).
 // An empty memo holds no lines, so appending "" to it leaves it empty.
 // The vertical scroll bar is always shown; lines wrap at the memo's width.
+// Tab moves the focus on; Ctrl+Tab types a tab.
 //
 // MemoLog presents the memo to the link core as its MessageLog.
 
@@ -25,6 +26,9 @@ public:
     QStringList lines() const;
     // Draws the memo now, for commands that keep the thread busy.
     void repaintNow();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showEnd();

@@ -34,10 +34,12 @@
 #include "app/rounded_rectangle.h"
 #include "app/scene_label.h"
 #include "app/scene_track_bar.h"
+#include "app/screen_fit.h"
 #include "app/spin_edit.h"
 #include "app/t_form2.h"
 #include "app/timer.h"
 #include "app/track_bar.h"
+#include "app/window_move.h"
 #include "common/open_values.h"
 
 namespace ps::app {
@@ -225,9 +227,7 @@ TForm1::TForm1(std::unique_ptr<DeviceBackend> backend, QWidget* parent)
     setBackgroundColor(this, kWindowFrame, true);
     move(908, 159);
 
-    startWindowMove = [this] {
-        if (QWindow* window = windowHandle()) window->startSystemMove();
-    };
+    startWindowMove = [this] { moveWithPointer(*this); };
     openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
     cxpgcntrl2 = placed(new PageControl(this), "cxpgcntrl2", -8, 0, 760, 673);
@@ -542,13 +542,18 @@ void TForm1::createNonVisualComponents() {
 }
 
 void TForm1::setTabOrders() {
-    chainTabOrder({imgNoConn, imgConn, cxm1, cxhyprlnkdt1});
+    // One chain through the window: the editor page in its own order, the
+    // side bar, then the log. Hidden and disabled controls are passed over.
+    // The group boxes hold only labels, so Tab has nothing to stop at in
+    // them; chained in, a group box would carry its labels' places along
+    // and break the chain, so they stay out of it.
     chainTabOrder({cbbLostPPM, rztrSensi, rztrPWM, rztrPPM, rztrNeutral, rztrDamping, rztrAngle, edtL3Time,
-                   edtL3PWM, edtL2Time, edtL2PWM, edtL1Time, edtL1PWM, cxgrpbx2, ckSSR, ckSoftStart, ckOLpro,
-                   ckNB, ckInv});
-    chainTabOrder({ck1, rztr2, rztr3, cxgrpbx4});
-    chainTabOrder({vgcrnrbtnCornerButton1, vgcrnrbtnCornerButton2, vgcrnrbtnCornerButton3, vgcrnrbtnCornerButton5,
-                   vgcrnrbtnCornerButton6, vgcrnrbtnCornerButton4, vgcrnrbtnCornerButton9});
+                   edtL3PWM, edtL2Time, edtL2PWM, edtL1Time, edtL1PWM, ckSSR, ckSoftStart, ckOLpro,
+                   ckNB, ckInv,
+                   ck1, rztr2, rztr3,
+                   vgcrnrbtnCornerButton1, vgcrnrbtnCornerButton2, vgcrnrbtnCornerButton3, vgcrnrbtnCornerButton5,
+                   vgcrnrbtnCornerButton6, vgcrnrbtnCornerButton4, vgcrnrbtnCornerButton9,
+                   imgNoConn, imgConn, cxm1, cxhyprlnkdt1});
 }
 
 void TForm1::bindEvents() {
@@ -661,6 +666,7 @@ void TForm1::FormCreate() {
     assignFont(cxlblServoName, cxlblFirm);
 
     move(200, 200);
+    keepOnScreen(*this);
     ShowConnection(false);
     cxm1->clearLines();
     setCaption(cxlblServoName, QStringLiteral("Servo: "));

@@ -57,8 +57,8 @@ TEST(TForm2Test, LayoutOfTheDialog) {
     EXPECT_TRUE(dialog.isHidden());
 }
 
-TEST(TForm2Test, AnswersAreRecordedAndClosingWithoutOneKeepsTheLast) {
-    enum class Answer { Yes, No, Close, Escape };
+TEST(TForm2Test, OnlyYesAnswersYesAndEveryShowingStartsWithoutAnAnswer) {
+    enum class Answer { Yes, No, Close, Escape, EnterThenNo };
     const struct {
         const char* what;
         std::vector<Answer> answers;
@@ -68,8 +68,10 @@ TEST(TForm2Test, AnswersAreRecordedAndClosingWithoutOneKeepsTheLast) {
         {"no", {Answer::No}, 0},
         {"closed without an answer", {Answer::Close}, 0},
         {"escape without an answer", {Answer::Escape}, 0},
-        {"yes, then closed", {Answer::Yes, Answer::Close}, 1},
-        {"yes, then escape", {Answer::Yes, Answer::Escape}, 1},
+        {"yes, then closed", {Answer::Yes, Answer::Close}, 0},
+        {"yes, then escape", {Answer::Yes, Answer::Escape}, 0},
+        {"enter answers nothing", {Answer::EnterThenNo}, 0},
+        {"yes, then enter answers nothing", {Answer::Yes, Answer::EnterThenNo}, 0},
         {"yes, then no", {Answer::Yes, Answer::No}, 0},
         {"no, then yes", {Answer::No, Answer::Yes}, 1},
     };
@@ -83,6 +85,15 @@ TEST(TForm2Test, AnswersAreRecordedAndClosingWithoutOneKeepsTheLast) {
                 case Answer::No: QTest::mouseClick(dialog.btn2, Qt::LeftButton); break;
                 case Answer::Close: dialog.close(); break;
                 case Answer::Escape: QTest::keyClick(&dialog, Qt::Key_Escape); break;
+                case Answer::EnterThenNo:
+                    // Enter on the dialog and on either focused button leaves it open.
+                    QTest::keyClick(&dialog, Qt::Key_Return);
+                    QTest::keyClick(dialog.btn1, Qt::Key_Return);
+                    QTest::keyClick(dialog.btn2, Qt::Key_Enter);
+                    EXPECT_TRUE(dialog.isVisible());
+                    EXPECT_EQ(dialog.confirmed, 0);
+                    QTest::keyClick(dialog.btn2, Qt::Key_Space);
+                    break;
                 }
             });
             EXPECT_TRUE(ended);
@@ -92,7 +103,7 @@ TEST(TForm2Test, AnswersAreRecordedAndClosingWithoutOneKeepsTheLast) {
     }
 }
 
-TEST(TForm2Test, KeepsTextAndPositionBetweenShowings) {
+TEST(TForm2Test, KeepsTextAndPositionButNotTheAnswerBetweenShowings) {
     TForm2 dialog;
     const QString question = QStringLiteral(
         "Unable to determine the current module model.The firmware you currently select is suitable for "
@@ -108,7 +119,7 @@ TEST(TForm2Test, KeepsTextAndPositionBetweenShowings) {
     }));
     EXPECT_EQ(dialog.ilbl1->text(), question);
     EXPECT_EQ(dialog.pos(), QPoint(370, 400));
-    EXPECT_EQ(dialog.confirmed, 1);
+    EXPECT_EQ(dialog.confirmed, 0);  // the second showing was closed without an answer
 }
 
 TEST(TForm2Test, AnyMouseButtonOnThePictureMovesTheDialog) {

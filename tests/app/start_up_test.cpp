@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QScreen>
 
 #include "app/log_memo.h"
 #include "app/page_control.h"
 #include "app/picture.h"
+#include "app/screen_fit.h"
 #include "app/spin_edit.h"
 #include "app/timer.h"
 #include "window_fixture.h"
@@ -24,9 +26,39 @@ TEST_F(WindowTest, WindowIsBorderlessFixedSizeAtItsStartPosition) {
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(form->size(), QSize(748, 636));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
-    EXPECT_EQ(form->pos(), QPoint(200, 200));
+    // At 200, 200 where the window fits on the screen; the test screen is
+    // 800 x 800, so it is moved left and up just enough.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(form->pos(), positionOnScreen(QRect(QPoint(200, 200), form->size()), available));
+    EXPECT_TRUE(available.contains(form->frameGeometry()));
+    EXPECT_EQ(form->pos(), QPoint(52, 164));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Program Software"));
     EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("Program Software"));
+}
+
+TEST(ScreenFitTest, KeepsThePositionWhereTheWindowFitsAndMovesItJustEnoughElsewhere) {
+    const QSize window(748, 636);
+    const struct {
+        const char* what;
+        QRect available;
+        QPoint position;
+    } cases[] = {
+        {"full HD", QRect(0, 0, 1920, 1040), QPoint(200, 200)},
+        {"1366 x 768 with a panel", QRect(0, 0, 1366, 740), QPoint(200, 104)},
+        {"2560 x 1600 at scale 2", QRect(0, 0, 1280, 770), QPoint(200, 134)},
+        {"panel at the left", QRect(64, 0, 1302, 768), QPoint(200, 132)},
+        {"narrow screen", QRect(0, 0, 800, 1000), QPoint(52, 200)},
+        {"screen smaller than the window", QRect(0, 0, 640, 480), QPoint(0, 0)},
+        {"second screen to the right", QRect(1920, 0, 1280, 1024), QPoint(1920, 200)},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const QPoint position = positionOnScreen(QRect(QPoint(200, 200), window), row.available);
+        EXPECT_EQ(position, row.position);
+        if (row.available.width() >= window.width() && row.available.height() >= window.height()) {
+            EXPECT_TRUE(row.available.contains(QRect(position, window)));
+        }
+    }
 }
 
 TEST_F(WindowTest, NotConnectedIndicatorShowsAtLeft16) {
