@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "app/accessible_names.h"
 #include "app/artwork.h"
 #include "app/corner_button.h"
 #include "app/error_display.h"
@@ -243,6 +244,7 @@ TForm1::TForm1(std::unique_ptr<DeviceBackend> backend, QWidget* parent)
     cxpgcntrl1->setActivePage(cxtbsht1);
     collectEditorWidgets();
     bindEvents();
+    nameControls(*this);
     createCore();
 
     FormCreate();
