@@ -53,7 +53,10 @@ private:
 void moveWithPointer(QWidget& window) {
     const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
     if (buttons == Qt::NoButton) return;
-    if (buttons == Qt::LeftButton) {
+    // On X11 the window system's move, as Qt starts it, never moved the
+    // window under openbox (the press's pointer grab stays with the
+    // program), so there the program follows the pointer for every button.
+    if (buttons == Qt::LeftButton && QGuiApplication::platformName() != QLatin1String("xcb")) {
         QWindow* handle = window.windowHandle();
         if (handle != nullptr && handle->startSystemMove()) return;
     }

@@ -3,11 +3,12 @@
 // one of its drag areas (the banners, the dialog's picture).
 //
 // With the left button alone the window system moves the window, as if its
-// title bar were dragged. With any other button the window system would
-// wait for a left-button release that never comes (it would glue the window
-// to the pointer), so the window follows the pointer itself until the
-// button that started the move is released. Where the window system cannot
-// move windows (no window manager), the left button is followed the same way.
+// title bar were dragged (Wayland, Windows, macOS). With any other button the
+// window system would wait for a left-button release that never comes (it
+// would glue the window to the pointer), so the window follows the pointer
+// itself until the button that started the move is released. On X11, and
+// where the window system cannot move windows, the left button is followed
+// the same way.
 
 class QWidget;
 
