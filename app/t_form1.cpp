@@ -165,7 +165,7 @@ CornerButton* cornerButton(QWidget* parent, const char* name, int left, int top,
 
 ImageButton* hiddenImageButton(QWidget* parent, const char* name, int left, int top, const QString& text) {
     auto* button = placed(new ImageButton(parent), name, left, top, 85, 50);
-    button->setPicture(artwork::commandPicture(text));
+    button->setPicture([text](QSize size, qreal ratio) { return artwork::commandPicture(text, size, ratio); });
     button->hide();
     return button;
 }
@@ -279,7 +279,7 @@ void TForm1::createCore() {
 void TForm1::createMainPage() {
     QWidget* page = cxtbsht5;
     img2 = placed(new Picture(page), "img2", 0, 576, 760, 73);
-    img2->setPicture(artwork::footerBanner(), Picture::Drawing::Unscaled);
+    img2->setPicture([](QSize, qreal ratio) { return artwork::footerBanner(ratio); }, Picture::Drawing::Unscaled);
     alignToParent(img2, Alignment::Bottom);
 
     img1 = placed(new Picture(page), "img1", 8, 0, 761, 251);
@@ -300,7 +300,8 @@ void TForm1::createMainPage() {
 
     // The log lies in a framed well of the header banner.
     const QRect logOnBanner = cxm1->geometry().translated(-img1->x(), -img1->y());
-    img1->setPicture(artwork::headerBanner(logOnBanner), Picture::Drawing::Unscaled);
+    img1->setPicture([logOnBanner](QSize, qreal ratio) { return artwork::headerBanner(logOnBanner, ratio); },
+                     Picture::Drawing::Unscaled);
 
     cxlbl3 = autoLabel(page, "cxlbl3", 516, 32, QStringLiteral("Programming Software V1.0"));
     setStyleFont(cxlbl3, pixelFont(QStringLiteral("Agency FB"), 13, true), kWhite);
@@ -319,10 +320,10 @@ void TForm1::createMainPage() {
     cxhyprlnkdt1->hide();
 
     imgNoConn = placed(new Picture(page), "imgNoConn", 40, 607, 25, 25);
-    imgNoConn->setPicture(artwork::notConnectedIndicator(), Picture::Drawing::Stretched);
+    imgNoConn->setPicture(artwork::notConnectedIndicator, Picture::Drawing::Stretched);
     imgNoConn->setEnabled(false);
     imgConn = placed(new Picture(page), "imgConn", 16, 607, 25, 25);
-    imgConn->setPicture(artwork::connectedIndicator(), Picture::Drawing::Stretched);
+    imgConn->setPicture(artwork::connectedIndicator, Picture::Drawing::Stretched);
     imgConn->setEnabled(false);
 }
 
@@ -349,11 +350,11 @@ void TForm1::createPanel() {
     imgUPF = hiddenImageButton(rzpnl1, "imgUPF", 711, 228, QStringLiteral("UPF"));
 
     img3 = placed(new Picture(rzpnl1), "img3", 620, 40, 85, 50);
-    img3->setPicture(artwork::sideBarPicture(), Picture::Drawing::Unscaled);
+    img3->setPicture([](QSize, qreal ratio) { return artwork::sideBarPicture(ratio); }, Picture::Drawing::Unscaled);
     img3->setEnabled(false);
     img3->hide();
     img6 = placed(new Picture(rzpnl1), "img6", 616, 88, 85, 50);
-    img6->setPicture(artwork::sideBarPicture(), Picture::Drawing::Unscaled);
+    img6->setPicture([](QSize, qreal ratio) { return artwork::sideBarPicture(ratio); }, Picture::Drawing::Unscaled);
     img6->setEnabled(false);
     img6->hide();
 
@@ -376,7 +377,7 @@ void TForm1::createSideBar() {
 void TForm1::createFamilyAPage() {
     QWidget* page = cxtbsht1;
     img4 = placed(new Picture(page), "img4", 0, 0, page->width(), page->height());
-    img4->setPicture(artwork::familyAPageBackground(), Picture::Drawing::Stretched);
+    img4->setPicture(artwork::familyAPageBackground, Picture::Drawing::Stretched);
     alignToParent(img4, Alignment::Client);
     img8 = placed(new Picture(page), "img8", 448, 0, 161, 41);
     img8->setCursor(Qt::PointingHandCursor);
@@ -462,7 +463,7 @@ void TForm1::createSparePages() {
 void TForm1::createFamilyBPage() {
     QWidget* page = cxtbsht4;
     img9 = placed(new Picture(page), "img9", 0, 0, page->width(), page->height());
-    img9->setPicture(artwork::familyBPageBackground(), Picture::Drawing::Unscaled);
+    img9->setPicture(artwork::familyBPageBackground, Picture::Drawing::Unscaled);
     alignToParent(img9, Alignment::Client);
 
     const QFont labelFont = pixelFont(kArial, 13, true);
@@ -502,7 +503,8 @@ void TForm1::createDemonstrationPage() {
     setBackgroundColor(vgscn3, QColor(0x23, 0x18, 0x15, 0x00), false);
 
     vgbckgrndBackground1 = placed(new Picture(vgscn3), "vgbckgrndBackground1", 0, 0, 760, 200);
-    vgbckgrndBackground1->setPicture(artwork::sceneTile(), Picture::Drawing::Tiled);
+    vgbckgrndBackground1->setPicture([](QSize, qreal ratio) { return artwork::sceneTile(ratio); },
+                                     Picture::Drawing::Tiled);
     alignToParent(vgbckgrndBackground1, Alignment::Top);
 
     vgrctnglRectangle2 = placed(new RoundedRectangle(QColor(0x48, 0x51, 0x57), 10, vgscn3),

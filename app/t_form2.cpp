@@ -27,7 +27,7 @@ TForm2::TForm2(QWidget* parent)
 
     img1->setObjectName(QStringLiteral("img1"));
     img1->setGeometry(0, 0, kWidth, kHeight);
-    img1->setPicture(artwork::dialogBackground(), Picture::Drawing::Stretched);
+    img1->setPicture(artwork::dialogBackground, Picture::Drawing::Stretched);
 
     ilbl1->setObjectName(QStringLiteral("ilbl1"));
     ilbl1->setGeometry(16, 48, 417, 64);

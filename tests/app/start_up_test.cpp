@@ -5,7 +5,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QScreen>
+#include <QtTest/QTest>
 
+#include "app/artwork.h"
+#include "app/image_button.h"
 #include "app/log_memo.h"
 #include "app/page_control.h"
 #include "app/picture.h"
@@ -182,6 +185,70 @@ TEST_F(WindowTest, SubstitutesResolveToInstalledFonts) {
         SCOPED_TRACE(font.asked);
         EXPECT_EQ(QFontInfo(QFont(QString::fromLatin1(font.asked))).family(), QString::fromLatin1(font.resolved));
     }
+}
+
+}  // namespace
+}  // namespace ps::app::test
+
+namespace ps::app::test {
+namespace {
+
+TEST_F(WindowTest, PicturesAreDrawnWhenFirstShownAtTheirShownSizeAndOnce) {
+    // Nothing is drawn before the window shows.
+    for (Picture* picture : {form->img1, form->img2, form->img4, form->img9, form->imgConn, form->imgNoConn}) {
+        EXPECT_FALSE(picture->isDrawn()) << picture->objectName().toStdString();
+    }
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->grab();  // paints everything visible
+    for (Picture* picture : {form->img1, form->img2, form->img4, form->imgNoConn}) {
+        EXPECT_TRUE(picture->isDrawn()) << picture->objectName().toStdString();
+    }
+    // Hidden: the FamilyB page, the connected lamp, the hidden images.
+    EXPECT_FALSE(form->img9->isDrawn());
+    EXPECT_FALSE(form->imgConn->isDrawn());
+    EXPECT_FALSE(form->img3->isDrawn());
+    EXPECT_FALSE(form->imgRead->isDrawn());
+    EXPECT_FALSE(form->vgbckgrndBackground1->isDrawn());
+
+    // The indicator and the stretched page background at the size shown,
+    // in device pixels, not 512 x 512 scaled down on every paint.
+    const qreal ratio = form->devicePixelRatioF();
+    for (Picture* picture : {form->imgNoConn, form->img4}) {
+        const QPixmap drawn = picture->picture();
+        EXPECT_EQ(drawn.deviceIndependentSize(), QSizeF(picture->size())) << picture->objectName().toStdString();
+        EXPECT_EQ(drawn.devicePixelRatio(), ratio);
+    }
+    form->showEditorPage(params::EditorPage::FamilyB);
+    form->grab();
+    EXPECT_TRUE(form->img9->isDrawn());
+    // Unscaled from the top left: only the part of the 760 x 370 picture the page shows.
+    EXPECT_EQ(form->img9->picture().deviceIndependentSize(), QSizeF(form->img9->size().boundedTo(QSize(760, 370))));
+}
+
+TEST(PictureTest, DrawsOnceAndAgainOnlyForANewSizeOrPixelRatio) {
+    int draws = 0;
+    Picture picture;
+    picture.resize(25, 25);
+    picture.setPicture(
+        [&](QSize size, qreal ratio) {
+            ++draws;
+            return artwork::connectedIndicator(size, ratio);
+        },
+        Picture::Drawing::Stretched);
+    picture.grab();
+    picture.grab();
+    picture.update();
+    picture.grab();
+    EXPECT_EQ(draws, 1);
+    picture.resize(30, 30);
+    picture.grab();
+    EXPECT_EQ(draws, 2);
+
+    // A ratio of 2 gives twice the device pixels for the same logical size.
+    const QPixmap sharp = artwork::connectedIndicator(QSize(25, 25), 2.0);
+    EXPECT_EQ(sharp.size(), QSize(50, 50));
+    EXPECT_EQ(sharp.deviceIndependentSize(), QSizeF(25, 25));
 }
 
 }  // namespace
