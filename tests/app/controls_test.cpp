@@ -21,6 +21,7 @@
 #include "app/spin_edit.h"
 #include "app/window_move.h"
 #include "common/open_values.h"
+#include "wait_for.h"
 #include "window_fixture.h"
 
 namespace ps::app::test {
@@ -345,9 +346,9 @@ TEST(CornerButtonTest, HoverAndPressAnimateTheFill) {
     button.show();
     EXPECT_EQ(button.fillColor(), QColor(CornerButtonStyle::kFillTop));
     QTest::mousePress(&button, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(button.fillColor(), QColor(CornerButtonStyle::kPressedFill), 1000);
+    EXPECT_TRUE(waitFor([&] { return button.fillColor() == QColor(CornerButtonStyle::kPressedFill); }, 1000));
     QTest::mouseRelease(&button, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(button.fillColor() != QColor(CornerButtonStyle::kPressedFill), 1000);
+    EXPECT_TRUE(waitFor([&] { return button.fillColor() != QColor(CornerButtonStyle::kPressedFill); }, 1000));
 }
 
 // ---- Links, hidden buttons and the demonstration page ----

@@ -28,6 +28,7 @@
 #include "app/track_bar.h"
 #include "params/param_block.h"
 #include "sim/simulated_adapter.h"
+#include "wait_for.h"
 #include "xcb_session.h"
 
 namespace ps::app::test {
@@ -47,19 +48,6 @@ bool xdo(const QStringList& arguments) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// Runs the event loop until `condition` holds; false after `timeout` ms.
-// (QtTest's QTRY macros report to QtTest, not to GoogleTest.)
-template <typename Condition>
-bool waitFor(Condition condition, int timeout = kWait) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeout) return false;
-        QTest::qWait(20);
-    }
-    return true;
 }
 
 // Lets the window handle what the X server sent for `milliseconds`.
