@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <QCursor>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -133,6 +134,21 @@ TEST(TForm2Test, AnyMouseButtonOnThePictureMovesTheDialog) {
     EXPECT_EQ(moves, 3);
     QTest::mouseClick(dialog.btn2, Qt::LeftButton);
     EXPECT_EQ(moves, 3);
+}
+
+TEST(TForm2Test, ARightButtonDragOnThePictureEndsAtItsRelease) {
+    TForm2 dialog;  // its own window move, not a recorder
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QPoint start = dialog.pos();
+    QCursor::setPos(dialog.img1->mapToGlobal(QPoint(50, 20)));
+    QTest::mousePress(dialog.img1, Qt::RightButton, {}, QPoint(50, 20));
+    QTest::mouseMove(dialog.img1, QPoint(60, 45));
+    EXPECT_EQ(dialog.pos(), start + QPoint(10, 25));
+    QTest::mouseRelease(dialog.img1, Qt::RightButton, {}, QPoint(60, 45));
+    QTest::mouseMove(dialog.img1, QPoint(5, 5));
+    EXPECT_EQ(dialog.pos(), start + QPoint(10, 25));
+    dialog.close();
 }
 
 }  // namespace
