@@ -5,7 +5,9 @@
 // wall time from start to exit, the CPU time (user + system) and the peak
 // resident set size of the process, printed side by side with their ratio.
 //
-//   xvfb-run -a build/release/bin/startup_bench [pairs] [-- program arguments]
+//   xvfb-run -a build/release/bin/startup_bench [pairs] [--program PATH] [-- program arguments]
+//
+// --program measures another build of program-software (an older commit, say).
 //
 // Needs an X display (DISPLAY); the programs run on Qt's xcb platform.
 
@@ -74,7 +76,9 @@ int main(int argc, char** argv) {
     int pairs = 20;
     std::vector<std::string> window{PS_PROGRAM_SOFTWARE, "--quit-after-first-frame"};
     for (int index = 1; index < argc; ++index) {
-        if (std::strcmp(argv[index], "--") == 0) {
+        if (std::strcmp(argv[index], "--program") == 0 && index + 1 < argc) {
+            window.front() = argv[++index];
+        } else if (std::strcmp(argv[index], "--") == 0) {
             for (++index; index < argc; ++index) window.emplace_back(argv[index]);
         } else {
             pairs = std::max(1, std::atoi(argv[index]));
