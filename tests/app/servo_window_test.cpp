@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
@@ -42,6 +43,7 @@
 #include "params/editor_codec.h"
 #include "params/editor_state.h"
 #include "params/param_block.h"
+#include "wait_for.h"
 #include "window_fixture.h"
 
 namespace ps::app::test {
@@ -265,8 +267,12 @@ TEST_F(ServoWindowTest, VisitingTheLevelEditsChangesNoByteThatWriteOrSaveSends) 
     form->show();
     QApplication::setActiveWindow(form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // Commands may end on another thread: wait for their last line.
+    const auto ended = [&](const char* line) {
+        return waitFor([&] { return lastLine(*form) == QLatin1String(line); }, 5000);
+    };
     form->imgReadClick();
-    ASSERT_EQ(lastLine(*form), QStringLiteral("Success read parameter!"));
+    ASSERT_TRUE(ended("Success read parameter!")) << lastLine(*form).toStdString();
     ASSERT_TRUE(form->edtL1Time->isEnabled());
     const EditorState shown = form->programmer().editor;
 
@@ -279,7 +285,7 @@ TEST_F(ServoWindowTest, VisitingTheLevelEditsChangesNoByteThatWriteOrSaveSends) 
     EXPECT_TRUE(form->programmer().editor == shown);
 
     form->img5Click();
-    EXPECT_EQ(lastLine(*form), QStringLiteral("Success write parameter!"));
+    ASSERT_TRUE(ended("Success write parameter!")) << lastLine(*form).toStdString();
     sim::ServoBlock written = block;
     params::CollectParamsFamilyA(shown, written.data());
     EXPECT_EQ(simulator().state().servo.block, written);
@@ -288,6 +294,7 @@ TEST_F(ServoWindowTest, VisitingTheLevelEditsChangesNoByteThatWriteOrSaveSends) 
     ASSERT_TRUE(directory.isValid());
     files.saveAnswer = directory.filePath(QStringLiteral("servo.svo")).toStdString();
     form->imgSaveClick();
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(QString::fromStdString(*files.saveAnswer)).size() == 95; }, 5000));
     std::ifstream file(*files.saveAnswer, std::ios::binary);
     const std::vector<std::uint8_t> saved{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     EXPECT_EQ(saved, std::vector<std::uint8_t>(written.begin(), written.end()));
