@@ -1,15 +1,21 @@
 #include "app/application.h"
 
+#include <QIcon>
 #include <QStyleFactory>
 
 #include "app/error_display.h"
 #include "app/font_substitutions.h"
+#include "common/version.h"
 
 namespace ps::app {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("program-software"));
     setApplicationDisplayName(QStringLiteral("Program Software"));
+    setApplicationVersion(QLatin1String(ps::kVersion));
+    // Wayland compositors find the icon and name through the desktop file.
+    setDesktopFileName(QStringLiteral("program-software"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/program-software.svg")));
     // One style everywhere, so the fixed layout looks the same on every desktop.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) setStyle(fusion);
     installFontSubstitutions();

@@ -11,8 +11,9 @@ namespace ps::app {
 class Application : public QApplication {
     Q_OBJECT
 public:
-    // Also sets the application title "Program Software", the widget style
-    // and the font substitutions, before any window exists.
+    // Also sets the application title "Program Software", its version, icon
+    // and desktop file name, the widget style and the font substitutions,
+    // before any window exists.
     Application(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;

@@ -1,6 +1,7 @@
 #include "app/artwork.h"
 
 #include <QFont>
+#include <QtMath>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,10 +14,18 @@ namespace {
 
 constexpr QRgb kAccent = 0xFFF69E2D;
 
-QPixmap transparentPixmap(QSize size) {
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
+// A pixmap of logical `size` at `ratio` pixels per logical pixel; painters
+// on it work in logical pixels.
+QPixmap canvas(QSize size, qreal ratio, bool transparent) {
+    QPixmap pixmap(qCeil(size.width() * ratio), qCeil(size.height() * ratio));
+    pixmap.setDevicePixelRatio(ratio);
+    if (transparent) pixmap.fill(Qt::transparent);
     return pixmap;
+}
+
+// Scales the painter from a design of `design` size to `size`.
+void scaleTo(QPainter& painter, QSize size, QSizeF design) {
+    painter.scale(size.width() / design.width(), size.height() / design.height());
 }
 
 QColor withAlpha(QRgb rgb, int alpha) {
@@ -176,8 +185,8 @@ void servoIllustration(QPainter& painter, const QPointF& origin) {
 
 }  // namespace
 
-QPixmap headerBanner(const QRect& logArea) {
-    QPixmap pixmap(kBannerSize);
+QPixmap headerBanner(const QRect& logArea, qreal ratio) {
+    QPixmap pixmap = canvas(kBannerSize, ratio, false);
     QPainter painter(&pixmap);
     const QRectF all(QPointF(0, 0), QSizeF(kBannerSize));
     fillVertical(painter, all, 0xFF30333A, 0xFF131417);
@@ -216,8 +225,8 @@ QPixmap headerBanner(const QRect& logArea) {
     return pixmap;
 }
 
-QPixmap footerBanner() {
-    QPixmap pixmap(kFooterSize);
+QPixmap footerBanner(qreal ratio) {
+    QPixmap pixmap = canvas(kFooterSize, ratio, false);
     QPainter painter(&pixmap);
     const QRectF all(QPointF(0, 0), QSizeF(kFooterSize));
     fillVertical(painter, all, 0xFF1E1F23, 0xFF0D0E10);
@@ -231,12 +240,11 @@ QPixmap footerBanner() {
     return pixmap;
 }
 
-QPixmap familyAPageBackground() {
-    QPixmap pixmap(kPageBackgroundSize);
+QPixmap familyAPageBackground(QSize size, qreal ratio) {
+    QPixmap pixmap = canvas(size, ratio, false);
     QPainter painter(&pixmap);
-    // Laid out in page pixels: the picture is stretched over the 761 x 353
-    // page, so draw at that size and let the scale map it.
-    painter.scale(kPageBackgroundSize.width() / 761.0, kPageBackgroundSize.height() / 353.0);
+    // Laid out in the pixels of the 761 x 353 page it is stretched over.
+    scaleTo(painter, size, QSizeF(761, 353));
     const QRectF page(0, 0, 761, 353);
     pageBase(painter, page);
     card(painter, QRectF(34, 44, 322, 154));   // track bars and their labels
@@ -256,8 +264,9 @@ QPixmap familyAPageBackground() {
     return pixmap;
 }
 
-QPixmap familyBPageBackground() {
-    QPixmap pixmap(kPageBackgroundSize);
+QPixmap familyBPageBackground(QSize size, qreal ratio) {
+    // Drawn unscaled from the top left: only the part the page shows.
+    QPixmap pixmap = canvas(size.boundedTo(kPageBackgroundSize), ratio, false);
     QPainter painter(&pixmap);
     const QRectF all(QPointF(0, 0), QSizeF(kPageBackgroundSize));
     pageBase(painter, all);
@@ -267,23 +276,26 @@ QPixmap familyBPageBackground() {
     return pixmap;
 }
 
-QPixmap connectedIndicator() {
-    QPixmap pixmap = transparentPixmap(kIndicatorSize);
+QPixmap connectedIndicator(QSize size, qreal ratio) {
+    QPixmap pixmap = canvas(size, ratio, true);
     QPainter painter(&pixmap);
+    scaleTo(painter, size, QSizeF(kIndicatorSize));
     lamp(painter, 0xFFC8FFB0, 0xFF3CD650, 0xFF0A6A1E, 60);
     return pixmap;
 }
 
-QPixmap notConnectedIndicator() {
-    QPixmap pixmap = transparentPixmap(kIndicatorSize);
+QPixmap notConnectedIndicator(QSize size, qreal ratio) {
+    QPixmap pixmap = canvas(size, ratio, true);
     QPainter painter(&pixmap);
+    scaleTo(painter, size, QSizeF(kIndicatorSize));
     lamp(painter, 0xFFB89A9A, 0xFF7A4646, 0xFF2E2020, 0);
     return pixmap;
 }
 
-QPixmap dialogBackground() {
-    QPixmap pixmap(kDialogBackgroundSize);
+QPixmap dialogBackground(QSize size, qreal ratio) {
+    QPixmap pixmap = canvas(size, ratio, false);
     QPainter painter(&pixmap);
+    scaleTo(painter, size, QSizeF(kDialogBackgroundSize));
     const QRectF all(QPointF(0, 0), QSizeF(kDialogBackgroundSize));
     fillVertical(painter, all, 0xFF3C3E43, 0xFF2A2C30);
     painter.setPen(QPen(QColor(0x2F, 0x7B, 0xE6), 2.0));
@@ -305,9 +317,10 @@ QPixmap dialogBackground() {
     return pixmap;
 }
 
-QPixmap commandPicture(const QString& text) {
-    QPixmap pixmap = transparentPixmap(kCommandPictureSize);
+QPixmap commandPicture(const QString& text, QSize size, qreal ratio) {
+    QPixmap pixmap = canvas(size, ratio, true);
     QPainter painter(&pixmap);
+    scaleTo(painter, size, QSizeF(kCommandPictureSize));
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(QPointF(0, 0), QSizeF(kCommandPictureSize)).adjusted(4, 4, -4, -4);
     QLinearGradient gradient(box.topLeft(), box.bottomLeft());
@@ -322,8 +335,8 @@ QPixmap commandPicture(const QString& text) {
     return pixmap;
 }
 
-QPixmap sideBarPicture() {
-    QPixmap pixmap = transparentPixmap(kSideBarPictureSize);
+QPixmap sideBarPicture(qreal ratio) {
+    QPixmap pixmap = canvas(kSideBarPictureSize, ratio, true);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(0x22, 0x22, 0x22), 1));
@@ -332,8 +345,8 @@ QPixmap sideBarPicture() {
     return pixmap;
 }
 
-QPixmap sceneTile() {
-    QPixmap pixmap(kSceneTileSize);
+QPixmap sceneTile(qreal ratio) {
+    QPixmap pixmap = canvas(kSceneTileSize, ratio, false);
     QPainter painter(&pixmap);
     fillVertical(painter, QRectF(0, 0, kSceneTileSize.width(), kSceneTileSize.height()), 0xFF2C2E33,
                  0xFF202226);

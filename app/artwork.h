@@ -1,6 +1,9 @@
 #pragma once
-// The window's pictures, drawn by the program at the sizes the layout gives.
-// Each call draws a new picture; the window draws each once at start.
+// The window's pictures, drawn by the program. Each call draws a new picture
+// of the logical size the window shows it at, at `ratio` device pixels per
+// logical pixel (the pixmap carries the ratio); the window asks for each
+// when it is first shown. Pictures stretched over their control take its
+// `size`; the others have their own size.
 
 #include <QPixmap>
 #include <QRect>
@@ -23,21 +26,24 @@ inline constexpr QRect kSupportLinkArea{448, 0, 161, 41};
 
 // Header banner with the title "Program Software". `logArea` is where the
 // message log lies over the banner (banner pixels); it gets a framed well.
-QPixmap headerBanner(const QRect& logArea);
-QPixmap footerBanner();
-// Background of the FamilyA editor page, with the support link area.
-QPixmap familyAPageBackground();
-QPixmap familyBPageBackground();
+QPixmap headerBanner(const QRect& logArea, qreal ratio);
+QPixmap footerBanner(qreal ratio);
+// Background of the FamilyA editor page, with the support link area,
+// stretched over `size`.
+QPixmap familyAPageBackground(QSize size, qreal ratio);
+// The FamilyB page background (760 x 370, unscaled): the part of it that
+// `size` shows.
+QPixmap familyBPageBackground(QSize size, qreal ratio);
 // Round indicator lamps: lit green, and a dark red-grey one.
-QPixmap connectedIndicator();
-QPixmap notConnectedIndicator();
+QPixmap connectedIndicator(QSize size, qreal ratio);
+QPixmap notConnectedIndicator(QSize size, qreal ratio);
 // The confirmation dialog: dark grey panel with a thin blue frame.
-QPixmap dialogBackground();
+QPixmap dialogBackground(QSize size, qreal ratio);
 // A command picture for the hidden image buttons, carrying `text`.
-QPixmap commandPicture(const QString& text);
+QPixmap commandPicture(const QString& text, QSize size, qreal ratio);
 // The small pictures of the hidden side bar images.
-QPixmap sideBarPicture();
+QPixmap sideBarPicture(qreal ratio);
 // The tile of the demonstration page's background strip.
-QPixmap sceneTile();
+QPixmap sceneTile(qreal ratio);
 
 }  // namespace ps::app::artwork

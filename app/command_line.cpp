@@ -1,70 +1,87 @@
 #include "app/command_line.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+#include "common/version.h"
+
 namespace ps::app {
 namespace {
 
-// Splits "--name=value" into name and value; `hasValue` tells "--name=" from "--name".
-QString optionName(const QString& argument, QString& value, bool& hasValue) {
-    const qsizetype equals = argument.indexOf(QLatin1Char('='));
-    hasValue = equals >= 0;
-    value = hasValue ? argument.mid(equals + 1) : QString();
-    return hasValue ? argument.left(equals) : argument;
-}
+// QCommandLineParser has no option whose value may be left out: the
+// "--simulate=FILE" form is handed to it as "--simulate --simulation-state FILE".
+const QString kSimulatePrefix = QStringLiteral("--simulate=");
+const QString kSimulationState = QStringLiteral("simulation-state");
 
 }  // namespace
 
 CommandLineResult parseCommandLine(const QStringList& arguments) {
-    CommandLineResult result;
-    CommandLine& options = result.options;
-    for (qsizetype index = 0; index < arguments.size(); ++index) {
-        QString value;
-        bool hasValue = false;
-        const QString name = optionName(arguments.at(index), value, hasValue);
-        if (name == QLatin1String("-h") || name == QLatin1String("--help")) {
-            options.help = true;
-        } else if (name == QLatin1String("--screenshot")) {
-            if (!hasValue) {
-                if (index + 1 >= arguments.size()) {
-                    result.error = QStringLiteral("--screenshot needs a file name");
-                    return result;
-                }
-                value = arguments.at(++index);
-            }
-            if (value.isEmpty()) {
-                result.error = QStringLiteral("--screenshot needs a file name");
-                return result;
-            }
-            options.screenshotFile = value;
-        } else if (name == QLatin1String("--simulate")) {
-            options.simulate = true;
-            if (hasValue) {
-                if (value.isEmpty()) {
-                    result.error = QStringLiteral("--simulate= needs a file name");
-                    return result;
-                }
-                options.simulationStateFile = value;
-            }
-        } else if (name == QLatin1String("--save-sim-state")) {
-            if (!hasValue || value.isEmpty()) {
-                result.error = QStringLiteral("--save-sim-state needs =FILE");
-                return result;
-            }
-            options.saveSimulationStateFile = value;
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption simulate(QStringLiteral("simulate"), QString());
+    const QCommandLineOption simulationState(kSimulationState, QString(), QStringLiteral("FILE"));
+    const QCommandLineOption saveState(QStringLiteral("save-sim-state"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption quitAfterFirstFrame(QStringLiteral("quit-after-first-frame"), QString());
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions({help, version, screenshot, simulate, simulationState, saveState, quitAfterFirstFrame});
+
+    QStringList expanded{QStringLiteral("program-software")};
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(kSimulatePrefix)) {
+            expanded << QStringLiteral("--simulate") << QStringLiteral("--") + kSimulationState
+                     << argument.mid(kSimulatePrefix.size());
         } else {
-            result.error = QStringLiteral("unknown argument: %1").arg(arguments.at(index));
-            return result;
+            expanded << argument;
         }
     }
+
+    CommandLineResult result;
+    CommandLine& options = result.options;
+    const bool parsed = parser.parse(expanded);
+    options.help = parser.isSet(help);
+    options.version = parser.isSet(version);
+    if (!parsed) {
+        result.error = parser.errorText();
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.error = QStringLiteral("unknown argument: %1").arg(parser.positionalArguments().first());
+        return result;
+    }
+    if (parser.isSet(screenshot)) {
+        options.screenshotFile = parser.value(screenshot);
+        if (options.screenshotFile->isEmpty()) result.error = QStringLiteral("--screenshot needs a file name");
+    }
+    options.simulate = parser.isSet(simulate);
+    if (parser.isSet(simulationState)) {
+        options.simulationStateFile = parser.value(simulationState);
+        if (options.simulationStateFile->isEmpty()) result.error = QStringLiteral("--simulate= needs a file name");
+    }
+    if (parser.isSet(saveState)) {
+        options.saveSimulationStateFile = parser.value(saveState);
+        if (options.saveSimulationStateFile->isEmpty()) result.error = QStringLiteral("--save-sim-state needs =FILE");
+    }
+    options.quitAfterFirstFrame = parser.isSet(quitAfterFirstFrame);
     return result;
 }
 
 QString commandLineUsage() {
     return QStringLiteral(
         "Usage: program-software [options]\n"
-        "  --screenshot FILE       start, wait 1.5 s, write a PNG of the main window to FILE, end\n"
-        "  --simulate[=FILE]       run on the simulated adapter (state from FILE)\n"
-        "  --save-sim-state=FILE   write the simulator's state to FILE at exit\n"
-        "  -h, --help              show this text\n");
+        "Configures programmable RC servos through the USB programming adapter.\n"
+        "\n"
+        "  -h, --help                show this text and end\n"
+        "  -v, --version             show the version and end\n"
+        "  --simulate[=FILE]         run on the simulated adapter (state from FILE)\n"
+        "  --save-sim-state=FILE     write the simulator's state to FILE at exit\n"
+        "  --screenshot FILE         start, wait 1.5 s, write a PNG of the main window to FILE, end\n"
+        "  --quit-after-first-frame  end as soon as the window is first drawn (start-up measurements)\n"
+        "\n"
+        "Qt's own options (-platform, -display ...) are accepted too.\n");
 }
+
+QString versionText() { return QStringLiteral("program-software %1").arg(QLatin1String(ps::kVersion)); }
 
 }  // namespace ps::app

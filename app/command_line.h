@@ -1,12 +1,17 @@
 #pragma once
 // The GUI's command-line options. The window itself needs none; these serve
-// reviewers, tests and the simulated adapter.
+// users, reviewers, tests, benchmarks and the simulated adapter.
 //
+//   -h, --help              print the usage and end
+//   -v, --version           print the version and end
 //   --screenshot FILE       start normally, after 1.5 s write a PNG of the
 //                           main window to FILE and end
 //   --simulate[=FILE]       run on the simulated adapter (state from FILE)
 //   --save-sim-state=FILE   write the simulator's state to FILE at exit
-//   -h, --help              print the usage and end
+//   --quit-after-first-frame  end once the window is first drawn
+//
+// --help and --version need no display: main answers them before the
+// application object connects to one.
 
 #include <optional>
 
@@ -20,7 +25,9 @@ struct CommandLine {
     bool simulate = false;
     std::optional<QString> simulationStateFile;   // --simulate=FILE
     std::optional<QString> saveSimulationStateFile;
+    bool quitAfterFirstFrame = false;
     bool help = false;
+    bool version = false;
 };
 
 struct CommandLineResult {
@@ -29,9 +36,12 @@ struct CommandLineResult {
 };
 
 // Parses the arguments after the program name (Qt's own, such as
-// -platform, are taken out by the application object beforehand).
+// -platform, are taken out by the application object beforehand). Help and
+// version are set even when other arguments are in error.
 CommandLineResult parseCommandLine(const QStringList& arguments);
 
 QString commandLineUsage();
+// "program-software 1.0.0"
+QString versionText();
 
 }  // namespace ps::app

@@ -11,7 +11,11 @@ QStringList FileDialogSettings::nameFilters() const {
     for (qsizetype index = 0; index + 1 < parts.size(); index += 2) {
         QString patterns = parts.at(index + 1);
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << QStringLiteral("%1 (%2)").arg(parts.at(index), patterns);
+        // A description that already ends in its patterns is shown as it
+        // is; the dialog reads the patterns from the parentheses.
+        const QString& description = parts.at(index);
+        const QString shown = QStringLiteral("(%1)").arg(patterns);
+        filters << (description.endsWith(shown) ? description : QStringLiteral("%1 %2").arg(description, shown));
     }
     return filters;
 }

@@ -17,8 +17,10 @@ public:
     int filterIndex() const { return filterIndex_; }
     void setFilterIndex(int index) { filterIndex_ = index; }
 
-    // The filter as Qt name filters, e.g. "Servo config file(*.svo) (*.svo)";
-    // an odd trailing description is ignored.
+    // The filter as Qt name filters: a description that ends in its
+    // patterns in parentheses as it is ("Servo config file(*.svo)"), any
+    // other with them appended ("Text (*.txt)"); an odd trailing
+    // description is ignored.
     QStringList nameFilters() const;
     // The name filter of filterIndex(), or an empty string when out of range.
     QString selectedNameFilter() const;

@@ -8,12 +8,18 @@ ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
 }
 
-void ImageButton::setPicture(const QPixmap& picture) {
-    picture_ = picture;
+void ImageButton::setPicture(PictureSource source) {
+    source_ = std::move(source);
+    picture_ = QPixmap();
     update();
 }
 
 void ImageButton::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    if (source_ && (picture_.isNull() || picture_.deviceIndependentSize() != QSizeF(size()) ||
+                    picture_.devicePixelRatio() != ratio)) {
+        picture_ = source_(size(), ratio);
+    }
     if (picture_.isNull()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -1,9 +1,19 @@
 #include "app/log_memo.h"
 
+#include <memory>
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include "app/error_display.h"
+#include "app/log_file.h"
 
 namespace ps::app {
 
@@ -20,6 +30,41 @@ LogMemo::LogMemo(QWidget* parent) : QPlainTextEdit(parent) {
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Tab moves on to the next control, as everywhere else in the window.
+    setTabChangesFocus(true);
+}
+
+QMenu* LogMemo::createContextMenu(const QPoint& position) {
+    QMenu* menu = createStandardContextMenu(position);
+    menu->addSeparator();
+    QAction* save = menu->addAction(QStringLiteral("Save log"));
+    save->setObjectName(QStringLiteral("saveLog"));
+    connect(save, &QAction::triggered, this, [this] { guarded([this] { saveLog(); }); });
+    return menu;
+}
+
+void LogMemo::contextMenuEvent(QContextMenuEvent* event) {
+    std::unique_ptr<QMenu> menu(createContextMenu(event->pos()));
+    menu->exec(event->globalPos());
+}
+
+void LogMemo::saveLog() {
+    const QString path = chooseLogFile ? chooseLogFile()
+                                       : QFileDialog::getSaveFileName(this, QStringLiteral("Save log"),
+                                                                      QStringLiteral("program-software.log"),
+                                                                      QStringLiteral("Log file (*.log);;All files (*)"));
+    if (path.isEmpty()) return;
+    const QStringList all = lines();
+    writeLogFile(path, all.isEmpty() ? QString() : all.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+void LogMemo::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Tab writes a tab into the log, Tab having gone to the focus.
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier && !isReadOnly()) {
+        insertPlainText(QStringLiteral("\t"));
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void LogMemo::appendLine(const QString& line) {

@@ -4,13 +4,20 @@
 // written to a file. The user may edit the text (the memo is not read-only).
 // An empty memo holds no lines, so appending "" to it leaves it empty.
 // The vertical scroll bar is always shown; lines wrap at the memo's width.
+// Tab moves the focus on; Ctrl+Tab types a tab. Its context menu has the
+// usual Copy and Select All, and "Save log", which writes the whole log to a
+// file the user chooses.
 //
 // MemoLog presents the memo to the link core as its MessageLog.
+
+#include <functional>
 
 #include <QPlainTextEdit>
 #include <QStringList>
 
 #include "link/front_end.h"
+
+class QMenu;
 
 namespace ps::app {
 
@@ -25,6 +32,20 @@ public:
     QStringList lines() const;
     // Draws the memo now, for commands that keep the thread busy.
     void repaintNow();
+
+    // The context menu at `position` (viewport pixels); the caller owns it.
+    QMenu* createContextMenu(const QPoint& position);
+    // Asks for a file and writes the log to it, one line per line, ending
+    // with a line break; nothing when the user cancels. A file that cannot
+    // be written is an error for the standard error display.
+    void saveLog();
+    // How the file is chosen; tests replace it. The default is a save dialog.
+    // An empty name means cancelled.
+    std::function<QString()> chooseLogFile;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void showEnd();

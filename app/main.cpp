@@ -18,6 +18,7 @@
 #include "app/command_line.h"
 #include "app/device_backend.h"
 #include "app/error_display.h"
+#include "app/first_frame.h"
 #include "app/simulator_window.h"
 #include "app/t_form1.h"
 #include "app/t_form2.h"
@@ -35,6 +36,21 @@ std::filesystem::path toPath(const QString& file) { return std::filesystem::path
 }  // namespace
 
 int main(int argc, char** argv) {
+    {
+        // --help and --version are answered before the application object
+        // exists: it needs a display, and these must work without one.
+        QStringList arguments;
+        for (int index = 1; index < argc; ++index) arguments << QString::fromLocal8Bit(argv[index]);
+        const ps::app::CommandLineResult early = ps::app::parseCommandLine(arguments);
+        if (early.options.help) {
+            std::fputs(ps::app::commandLineUsage().toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+        if (early.options.version) {
+            std::printf("%s\n", ps::app::versionText().toLocal8Bit().constData());
+            return 0;
+        }
+    }
     ps::app::Application application(argc, argv);
 
     const ps::app::CommandLineResult parsed = ps::app::parseCommandLine(application.arguments().mid(1));
@@ -44,10 +60,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const ps::app::CommandLine& options = parsed.options;
-    if (options.help) {
-        std::fputs(ps::app::commandLineUsage().toLocal8Bit().constData(), stdout);
-        return 0;
-    }
     if (options.saveSimulationStateFile && !options.simulate) {
         printError(QStringLiteral("--save-sim-state needs --simulate"));
         return 2;
@@ -83,6 +95,7 @@ int main(int argc, char** argv) {
     if (!created) return 0;
 
     QObject::connect(form1.get(), &ps::app::TForm1::closed, &application, &QCoreApplication::quit);
+    if (options.quitAfterFirstFrame) ps::app::quitAfterFirstFrame(*form1);
     form1->show();
     if (options.simulate) {
         auto* simulatorWindow = new ps::app::SimulatorWindow(form1->deviceWorker(), form1.get());  // owned by Form1

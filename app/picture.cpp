@@ -9,36 +9,47 @@ Picture::Picture(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
 }
 
-void Picture::setPicture(const QPixmap& picture, Drawing drawing) {
-    picture_ = picture;
+void Picture::setPicture(PictureSource source, Drawing drawing) {
+    source_ = std::move(source);
     drawing_ = drawing;
-    updateScaled();
+    drawn_ = QPixmap();
     update();
 }
 
-void Picture::updateScaled() {
-    // Scaling once with area averaging looks far better than letting the
-    // painter shrink a 512-pixel picture to 25 pixels on every paint.
-    if (drawing_ == Drawing::Stretched && !picture_.isNull() && !size().isEmpty()) {
-        scaled_ = picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    } else {
-        scaled_ = QPixmap();
-    }
+void Picture::setPicture(const QPixmap& picture, Drawing drawing) {
+    setPicture(
+        [picture, drawing](QSize size, qreal ratio) {
+            if (drawing != Drawing::Stretched || picture.isNull()) return picture;
+            // Scaling once with area averaging looks far better than letting
+            // the painter shrink a large picture on every paint.
+            QPixmap scaled = picture.scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            scaled.setDevicePixelRatio(ratio);
+            return scaled;
+        },
+        drawing);
 }
+
+const QPixmap& Picture::drawn() const {
+    const qreal ratio = devicePixelRatioF();
+    if (source_ && !size().isEmpty() && (drawn_.isNull() || drawnSize_ != size() || drawnRatio_ != ratio)) {
+        drawn_ = source_(size(), ratio);
+        drawnSize_ = size();
+        drawnRatio_ = ratio;
+    }
+    return drawn_;
+}
+
+QPixmap Picture::picture() const { return drawn(); }
 
 void Picture::paintEvent(QPaintEvent*) {
-    if (picture_.isNull()) return;
+    const QPixmap& picture = drawn();
+    if (picture.isNull()) return;
     QPainter painter(this);
-    switch (drawing_) {
-    case Drawing::Unscaled: painter.drawPixmap(0, 0, picture_); break;
-    case Drawing::Stretched: painter.drawPixmap(0, 0, scaled_); break;
-    case Drawing::Tiled: painter.drawTiledPixmap(rect(), picture_); break;
+    if (drawing_ == Drawing::Tiled) {
+        painter.drawTiledPixmap(rect(), picture);
+    } else {
+        painter.drawPixmap(0, 0, picture);
     }
-}
-
-void Picture::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    updateScaled();
 }
 
 void Picture::mousePressEvent(QMouseEvent* event) {

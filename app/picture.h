@@ -1,27 +1,43 @@
 #pragma once
 // A picture on the window: the banners, page backgrounds, indicators and the
-// transparent click areas (a Picture without a pixmap draws nothing). It
+// transparent click areas (a Picture without a picture draws nothing). It
 // reports mouse presses of any button, clicks and double clicks; a disabled
 // picture takes no mouse input.
+//
+// The picture comes from a source that draws it at the size and device
+// pixel ratio it is shown at. The source runs once, when the picture is
+// first painted (a picture that never shows is never drawn), and again only
+// when its size or pixel ratio changes.
+
+#include <functional>
 
 #include <QPixmap>
 #include <QWidget>
 
 namespace ps::app {
 
+// Draws a picture for a widget of logical `size` at `devicePixelRatio`. The
+// pixmap carries that ratio; its logical size may differ from `size` (an
+// unscaled or tiled picture keeps its own).
+using PictureSource = std::function<QPixmap(QSize size, qreal devicePixelRatio)>;
+
 class Picture : public QWidget {
     Q_OBJECT
 public:
     enum class Drawing {
         Unscaled,   // at the top left in its own size; the widget clips it
-        Stretched,  // scaled to the widget's size
+        Stretched,  // at the widget's size
         Tiled,      // repeated from the top left
     };
 
     explicit Picture(QWidget* parent = nullptr);
 
+    void setPicture(PictureSource source, Drawing drawing);
+    // A ready pixmap (scaled smoothly once where it is stretched).
     void setPicture(const QPixmap& picture, Drawing drawing);
-    const QPixmap& picture() const { return picture_; }
+    // The picture as it is shown now, drawn if it has not been yet.
+    QPixmap picture() const;
+    bool isDrawn() const { return !drawn_.isNull(); }
     Drawing drawing() const { return drawing_; }
 
 signals:
@@ -33,17 +49,18 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void updateScaled();
+    const QPixmap& drawn() const;
 
-    QPixmap picture_;
-    QPixmap scaled_;  // picture_ at the widget's size, for Stretched
+    PictureSource source_;
     Drawing drawing_ = Drawing::Unscaled;
+    mutable QPixmap drawn_;  // the source's last picture
+    mutable QSize drawnSize_;
+    mutable qreal drawnRatio_ = 0.0;
     bool leftPressed_ = false;
 };
 

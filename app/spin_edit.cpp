@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QEvent>
 #include <QLineEdit>
@@ -20,6 +21,7 @@ SpinEdit::SpinEdit(const QString& unit, QWidget* parent) : QAbstractSpinBox(pare
     setKeyboardTracking(false);
     setAccelerated(false);
     connect(this, &QAbstractSpinBox::editingFinished, this, &SpinEdit::commitText);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { typed_ = true; });
     showValue();
 }
 
@@ -45,6 +47,7 @@ QString SpinEdit::textFromValue(double value) const {
 
 void SpinEdit::showValue() {
     lineEdit()->setText(textFromValue(value_));
+    typed_ = false;
 }
 
 double SpinEdit::userValue(double value) const {
@@ -56,7 +59,7 @@ double SpinEdit::userValue(double value) const {
 
 void SpinEdit::stepBy(int steps) {
     if (!isEnabled() || isReadOnly()) return;
-    if (lineEdit()->isModified()) commitText();
+    if (typed_) commitText();
     double stepped = userValue(value_ + steps * increment_);
     // A value the program put outside the range moves to the near limit.
     if (steps > 0 && stepped < value_) stepped = value_;
@@ -80,45 +83,57 @@ QString SpinEdit::numberPart(const QString& text) const {
     return number.trimmed();
 }
 
-QValidator::State SpinEdit::validate(QString& input, int&) const {
-    const QString number = numberPart(input);
-    if (number.isEmpty() || number == QLatin1String("-") || number == QLatin1String("+")) {
-        return QValidator::Intermediate;
-    }
-    bool ok = false;
-    locale().toDouble(number, &ok);
-    if (ok) return QValidator::Acceptable;
-    // A number being typed: digits with at most one separator.
-    const QString separator = locale().decimalPoint();
-    QString rest = number;
-    if (rest.startsWith(QLatin1Char('-')) || rest.startsWith(QLatin1Char('+'))) rest.remove(0, 1);
+std::optional<double> SpinEdit::parseNumber(const QString& text) {
+    // Digits with an optional sign and at most one decimal separator, '.'
+    // or ',' whatever the locale: a user typing "2,5" in an English locale
+    // or "3.5" in a German one means two and a half, never a thousands group.
+    QString number = text;
+    if (number.startsWith(QLatin1Char('-')) || number.startsWith(QLatin1Char('+'))) number.remove(0, 1);
     int separators = 0;
-    for (qsizetype index = 0; index < rest.size(); ++index) {
-        if (rest.mid(index, separator.size()) == separator) {
+    int digits = 0;
+    for (QChar& character : number) {
+        if (character == QLatin1Char('.') || character == QLatin1Char(',')) {
             ++separators;
-            index += separator.size() - 1;
-        } else if (!rest.at(index).isDigit()) {
-            return QValidator::Invalid;
+            character = QLatin1Char('.');
+        } else if (character >= QLatin1Char('0') && character <= QLatin1Char('9')) {
+            ++digits;
+        } else {
+            return std::nullopt;
         }
     }
-    return separators <= 1 ? QValidator::Intermediate : QValidator::Invalid;
+    if (separators > 1 || digits == 0) return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(number, &ok);
+    if (!ok) return std::nullopt;
+    return text.startsWith(QLatin1Char('-')) ? -value : value;
+}
+
+QValidator::State SpinEdit::validate(QString& input, int&) const {
+    const QString number = numberPart(input);
+    if (parseNumber(number)) return QValidator::Acceptable;
+    // A number being typed: nothing yet, a sign, a separator alone.
+    static const QStringList partial{QString(), QStringLiteral("-"), QStringLiteral("+"), QStringLiteral("."),
+                                     QStringLiteral(","), QStringLiteral("-."), QStringLiteral("-,"),
+                                     QStringLiteral("+."), QStringLiteral("+,")};
+    return partial.contains(number) ? QValidator::Intermediate : QValidator::Invalid;
 }
 
 void SpinEdit::fixup(QString& input) const {
-    bool ok = false;
-    const double typed = locale().toDouble(numberPart(input), &ok);
-    input = textFromValue(ok ? userValue(typed) : value_);
+    const std::optional<double> typed = parseNumber(numberPart(input));
+    input = textFromValue(typed ? userValue(*typed) : value_);
 }
 
 void SpinEdit::commitText() {
-    bool ok = false;
-    const double typed = locale().toDouble(numberPart(lineEdit()->text()), &ok);
-    if (ok) {
-        setValue(userValue(typed));
+    // Leaving the edit or pressing Enter without typing changes nothing: a
+    // value the program set stays exactly as set, not as it is shown.
+    if (!typed_) return;
+    const std::optional<double> typed = parseNumber(numberPart(lineEdit()->text()));
+    if (typed) {
+        setValue(userValue(*typed));
     } else {
-        showValue();
+        showValue();  // unreadable: the previous value again
     }
-    lineEdit()->setModified(false);
+    typed_ = false;
 }
 
 void SpinEdit::changeEvent(QEvent* event) {

@@ -5,9 +5,13 @@
 // What the user does stays within range and step: arrow keys, the wheel and
 // the step buttons add or subtract the increment and stop at the limits; a
 // typed value is rounded to one decimal (the text is the value) and limited
-// to the range when editing finishes. A value set by the program with
+// to the range when editing finishes; "." and "," are both read as the
+// decimal separator, and an entry that is no number brings the previous
+// value back. Leaving the edit without typing commits nothing. A value set by the program with
 // setValue() is kept as given, also outside the range, and shown rounded
 // (a QDoubleSpinBox would clamp it). A disabled edit takes no input.
+
+#include <optional>
 
 #include <QAbstractSpinBox>
 
@@ -38,6 +42,10 @@ public:
     QValidator::State validate(QString& input, int& position) const override;
     void fixup(QString& input) const override;
 
+    // The number in `text` (no unit): digits, an optional sign and at most
+    // one decimal separator, "." or ","; nothing when it is not one.
+    static std::optional<double> parseNumber(const QString& text);
+
 signals:
     void valueChanged(double value);
 
@@ -60,6 +68,7 @@ private:
     double maximum_ = 99.0;
     double increment_ = 1.0;
     double value_ = 0.0;
+    bool typed_ = false;  // the user typed since the value was last shown
 };
 
 }  // namespace ps::app

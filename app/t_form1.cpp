@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "app/accessible_names.h"
 #include "app/after_first_frame.h"
 #include "app/artwork.h"
 #include "app/corner_button.h"
@@ -37,10 +38,12 @@
 #include "app/rounded_rectangle.h"
 #include "app/scene_label.h"
 #include "app/scene_track_bar.h"
+#include "app/screen_fit.h"
 #include "app/spin_edit.h"
 #include "app/t_form2.h"
 #include "app/timer.h"
 #include "app/track_bar.h"
+#include "app/window_move.h"
 #include "common/open_values.h"
 
 namespace ps::app {
@@ -165,7 +168,7 @@ CornerButton* cornerButton(QWidget* parent, const char* name, int left, int top,
 
 ImageButton* hiddenImageButton(QWidget* parent, const char* name, int left, int top, const QString& text) {
     auto* button = placed(new ImageButton(parent), name, left, top, 85, 50);
-    button->setPicture(artwork::commandPicture(text));
+    button->setPicture([text](QSize size, qreal ratio) { return artwork::commandPicture(text, size, ratio); });
     button->hide();
     return button;
 }
@@ -228,9 +231,7 @@ TForm1::TForm1(std::unique_ptr<DeviceBackend> backend, QWidget* parent)
     setBackgroundColor(this, kWindowFrame, true);
     move(908, 159);
 
-    startWindowMove = [this] {
-        if (QWindow* window = windowHandle()) window->startSystemMove();
-    };
+    startWindowMove = [this] { moveWithPointer(*this); };
     openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     confirmCloseDuringUpdate = [this] {
         QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
@@ -254,6 +255,7 @@ TForm1::TForm1(std::unique_ptr<DeviceBackend> backend, QWidget* parent)
     cxpgcntrl1->setActivePage(cxtbsht1);
     collectEditorWidgets();
     bindEvents();
+    nameControls(*this);
     createCore();
 
     FormCreate();
@@ -291,7 +293,7 @@ void TForm1::createCore() {
 void TForm1::createMainPage() {
     QWidget* page = cxtbsht5;
     img2 = placed(new Picture(page), "img2", 0, 576, 760, 73);
-    img2->setPicture(artwork::footerBanner(), Picture::Drawing::Unscaled);
+    img2->setPicture([](QSize, qreal ratio) { return artwork::footerBanner(ratio); }, Picture::Drawing::Unscaled);
     alignToParent(img2, Alignment::Bottom);
 
     img1 = placed(new Picture(page), "img1", 8, 0, 761, 251);
@@ -312,7 +314,8 @@ void TForm1::createMainPage() {
 
     // The log lies in a framed well of the header banner.
     const QRect logOnBanner = cxm1->geometry().translated(-img1->x(), -img1->y());
-    img1->setPicture(artwork::headerBanner(logOnBanner), Picture::Drawing::Unscaled);
+    img1->setPicture([logOnBanner](QSize, qreal ratio) { return artwork::headerBanner(logOnBanner, ratio); },
+                     Picture::Drawing::Unscaled);
 
     cxlbl3 = autoLabel(page, "cxlbl3", 516, 32, QStringLiteral("Programming Software V1.0"));
     setStyleFont(cxlbl3, pixelFont(QStringLiteral("Agency FB"), 13, true), kWhite);
@@ -331,10 +334,10 @@ void TForm1::createMainPage() {
     cxhyprlnkdt1->hide();
 
     imgNoConn = placed(new Picture(page), "imgNoConn", 40, 607, 25, 25);
-    imgNoConn->setPicture(artwork::notConnectedIndicator(), Picture::Drawing::Stretched);
+    imgNoConn->setPicture(artwork::notConnectedIndicator, Picture::Drawing::Stretched);
     imgNoConn->setEnabled(false);
     imgConn = placed(new Picture(page), "imgConn", 16, 607, 25, 25);
-    imgConn->setPicture(artwork::connectedIndicator(), Picture::Drawing::Stretched);
+    imgConn->setPicture(artwork::connectedIndicator, Picture::Drawing::Stretched);
     imgConn->setEnabled(false);
 }
 
@@ -361,11 +364,11 @@ void TForm1::createPanel() {
     imgUPF = hiddenImageButton(rzpnl1, "imgUPF", 711, 228, QStringLiteral("UPF"));
 
     img3 = placed(new Picture(rzpnl1), "img3", 620, 40, 85, 50);
-    img3->setPicture(artwork::sideBarPicture(), Picture::Drawing::Unscaled);
+    img3->setPicture([](QSize, qreal ratio) { return artwork::sideBarPicture(ratio); }, Picture::Drawing::Unscaled);
     img3->setEnabled(false);
     img3->hide();
     img6 = placed(new Picture(rzpnl1), "img6", 616, 88, 85, 50);
-    img6->setPicture(artwork::sideBarPicture(), Picture::Drawing::Unscaled);
+    img6->setPicture([](QSize, qreal ratio) { return artwork::sideBarPicture(ratio); }, Picture::Drawing::Unscaled);
     img6->setEnabled(false);
     img6->hide();
 
@@ -388,7 +391,7 @@ void TForm1::createSideBar() {
 void TForm1::createFamilyAPage() {
     QWidget* page = cxtbsht1;
     img4 = placed(new Picture(page), "img4", 0, 0, page->width(), page->height());
-    img4->setPicture(artwork::familyAPageBackground(), Picture::Drawing::Stretched);
+    img4->setPicture(artwork::familyAPageBackground, Picture::Drawing::Stretched);
     alignToParent(img4, Alignment::Client);
     img8 = placed(new Picture(page), "img8", 448, 0, 161, 41);
     img8->setCursor(Qt::PointingHandCursor);
@@ -474,7 +477,7 @@ void TForm1::createSparePages() {
 void TForm1::createFamilyBPage() {
     QWidget* page = cxtbsht4;
     img9 = placed(new Picture(page), "img9", 0, 0, page->width(), page->height());
-    img9->setPicture(artwork::familyBPageBackground(), Picture::Drawing::Unscaled);
+    img9->setPicture(artwork::familyBPageBackground, Picture::Drawing::Unscaled);
     alignToParent(img9, Alignment::Client);
 
     const QFont labelFont = pixelFont(kArial, 13, true);
@@ -514,7 +517,8 @@ void TForm1::createDemonstrationPage() {
     setBackgroundColor(vgscn3, QColor(0x23, 0x18, 0x15, 0x00), false);
 
     vgbckgrndBackground1 = placed(new Picture(vgscn3), "vgbckgrndBackground1", 0, 0, 760, 200);
-    vgbckgrndBackground1->setPicture(artwork::sceneTile(), Picture::Drawing::Tiled);
+    vgbckgrndBackground1->setPicture([](QSize, qreal ratio) { return artwork::sceneTile(ratio); },
+                                     Picture::Drawing::Tiled);
     alignToParent(vgbckgrndBackground1, Alignment::Top);
 
     vgrctnglRectangle2 = placed(new RoundedRectangle(QColor(0x48, 0x51, 0x57), 10, vgscn3),
@@ -556,13 +560,18 @@ void TForm1::createNonVisualComponents() {
 }
 
 void TForm1::setTabOrders() {
-    chainTabOrder({imgNoConn, imgConn, cxm1, cxhyprlnkdt1});
+    // One chain through the window: the editor page in its own order, the
+    // side bar, then the log. Hidden and disabled controls are passed over.
+    // The group boxes hold only labels, so Tab has nothing to stop at in
+    // them; chained in, a group box would carry its labels' places along
+    // and break the chain, so they stay out of it.
     chainTabOrder({cbbLostPPM, rztrSensi, rztrPWM, rztrPPM, rztrNeutral, rztrDamping, rztrAngle, edtL3Time,
-                   edtL3PWM, edtL2Time, edtL2PWM, edtL1Time, edtL1PWM, cxgrpbx2, ckSSR, ckSoftStart, ckOLpro,
-                   ckNB, ckInv});
-    chainTabOrder({ck1, rztr2, rztr3, cxgrpbx4});
-    chainTabOrder({vgcrnrbtnCornerButton1, vgcrnrbtnCornerButton2, vgcrnrbtnCornerButton3, vgcrnrbtnCornerButton5,
-                   vgcrnrbtnCornerButton6, vgcrnrbtnCornerButton4, vgcrnrbtnCornerButton9});
+                   edtL3PWM, edtL2Time, edtL2PWM, edtL1Time, edtL1PWM, ckSSR, ckSoftStart, ckOLpro,
+                   ckNB, ckInv,
+                   ck1, rztr2, rztr3,
+                   vgcrnrbtnCornerButton1, vgcrnrbtnCornerButton2, vgcrnrbtnCornerButton3, vgcrnrbtnCornerButton5,
+                   vgcrnrbtnCornerButton6, vgcrnrbtnCornerButton4, vgcrnrbtnCornerButton9,
+                   imgNoConn, imgConn, cxm1, cxhyprlnkdt1});
 }
 
 void TForm1::bindEvents() {
@@ -677,6 +686,7 @@ void TForm1::FormCreate() {
     assignFont(cxlblServoName, cxlblFirm);
 
     move(200, 200);
+    keepOnScreen(*this);
     ShowConnection(false);
     cxm1->clearLines();
     setCaption(cxlblServoName, QStringLiteral("Servo: "));

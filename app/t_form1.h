@@ -340,7 +340,8 @@ public:
     static void setCaption(QLabel* label, const QString& text);
 
     // How a window move is started and how a web address is opened; tests
-    // replace them. The defaults ask the window system and the desktop.
+    // replace them. The defaults move the window with the pointer until the
+    // pressed button is released (moveWithPointer) and ask the desktop.
     std::function<void()> startWindowMove;
     std::function<void(const QUrl&)> openUrl;
     // Asks kCloseDuringUpdateQuestion; true closes. The default is a modal

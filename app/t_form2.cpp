@@ -2,12 +2,13 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QWindow>
+#include <QShowEvent>
 
 #include "app/artwork.h"
 #include "app/error_display.h"
 #include "app/picture.h"
 #include "app/pixel_font.h"
+#include "app/window_move.h"
 
 namespace ps::app {
 TForm2::TForm2(QWidget* parent)
@@ -26,7 +27,7 @@ TForm2::TForm2(QWidget* parent)
 
     img1->setObjectName(QStringLiteral("img1"));
     img1->setGeometry(0, 0, kWidth, kHeight);
-    img1->setPicture(artwork::dialogBackground(), Picture::Drawing::Stretched);
+    img1->setPicture(artwork::dialogBackground, Picture::Drawing::Stretched);
 
     ilbl1->setObjectName(QStringLiteral("ilbl1"));
     ilbl1->setGeometry(16, 48, 417, 64);
@@ -48,9 +49,14 @@ TForm2::TForm2(QWidget* parent)
     btn2->setFont(buttonFont);
     setTabOrder(btn1, btn2);
 
-    startWindowMove = [this] {
-        if (QWindow* window = windowHandle()) window->startSystemMove();
-    };
+    // No default button: Enter answers nothing, the user presses Yes or No
+    // (with the mouse, or Space on the focused button).
+    for (QPushButton* button : {btn1, btn2}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    startWindowMove = [this] { moveWithPointer(*this); };
 
     connect(btn1, &QPushButton::clicked, this, [this] { guarded([this] { btn1Click(); }); });
     connect(btn2, &QPushButton::clicked, this, [this] { guarded([this] { btn2Click(); }); });
@@ -65,6 +71,14 @@ void TForm2::btn1Click() {
 void TForm2::btn2Click() {
     confirmed = 0;
     close();
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    // An answer belongs to one showing: a Yes given before must not start
+    // the next update when this one is closed without an answer.
+    confirmed = 0;
+    btn2->setFocus(Qt::OtherFocusReason);
+    QDialog::showEvent(event);
 }
 
 void TForm2::img1MouseDown() {

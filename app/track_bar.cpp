@@ -13,7 +13,10 @@ QString trackStyleSheet(const QString& tickColor) {
         "QSlider::handle:horizontal { width: 9px; margin: -7px 0; border-radius: 2px;"
         "  background: #d8d8d8; border: 1px solid #202020; }"
         "QSlider::handle:horizontal:hover { background: #ffffff; }"
-        "QSlider::handle:horizontal:disabled { background: #7a7a7a; }");
+        "QSlider::handle:horizontal:disabled { background: #7a7a7a; }"
+        // The keyboard focus: an accent outline around the bar and its thumb.
+        "QSlider:focus { border: 1px dotted #F69E2D; border-radius: 2px; }"
+        "QSlider::handle:horizontal:focus { background: #FFE2B8; border: 1px solid #F69E2D; }");
     if (!tickColor.isEmpty()) sheet += QStringLiteral("QSlider { color: %1; }").arg(tickColor);
     return sheet;
 }

@@ -1,7 +1,9 @@
 // How the window's controls behave: spin edits, check box handlers, the
 // message log, dragging, the side bar and the links.
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDial>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,7 +19,9 @@
 #include "app/scene_label.h"
 #include "app/scene_track_bar.h"
 #include "app/spin_edit.h"
+#include "app/window_move.h"
 #include "common/open_values.h"
+#include "wait_for.h"
 #include "window_fixture.h"
 
 namespace ps::app::test {
@@ -100,6 +104,74 @@ TEST(SpinEditTest, ShowsTheLocaleSeparator) {
     edit.setRange(29, 100);
     edit.setValue(60.04);
     EXPECT_EQ(edit.text(), QStringLiteral("60,0 %"));
+}
+
+TEST(SpinEditTest, ReadsPointAndCommaAsTheDecimalSeparatorInEveryLocale) {
+    const struct {
+        const char* what;
+        QLocale locale;
+        const char* typed;
+        double value;
+        const char* shown;
+    } cases[] = {
+        {"point in a German locale", QLocale(QLocale::German, QLocale::Germany), "3.5", 3.5, "3,5 S"},
+        {"comma in a German locale", QLocale(QLocale::German, QLocale::Germany), "3,5", 3.5, "3,5 S"},
+        {"comma in the C locale", QLocale::c(), "2,5", 2.5, "2.5 S"},
+        {"point in the C locale", QLocale::c(), "2.5 S", 2.5, "2.5 S"},
+        {"comma in an English locale", QLocale(QLocale::English, QLocale::UnitedStates), ",5", 0.5, "0.5 S"},
+        {"second separator is refused", QLocale::c(), "1,2,5", 1.3, "1.3 S"},  // typed as "1,25"
+        {"separator alone restores the value", QLocale::c(), ",", 1.5, "1.5 S"},
+        {"sign alone restores the value", QLocale(QLocale::German, QLocale::Germany), "-", 1.5, "1,5 S"},
+        {"letters are refused", QLocale::c(), "x", 1.5, "1.5 S"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        SpinEdit edit(QStringLiteral("S"));
+        edit.setLocale(row.locale);
+        edit.setRange(0, 10.5);
+        edit.setIncrement(0.2);
+        edit.setValue(1.5);
+        edit.selectAll();
+        QTest::keyClicks(&edit, QString::fromLatin1(row.typed));
+        QTest::keyClick(&edit, Qt::Key_Return);
+        EXPECT_NEAR(edit.value(), row.value, 1e-9);
+        EXPECT_EQ(edit.text(), QString::fromLatin1(row.shown));
+    }
+}
+
+TEST(SpinEditTest, ParsesOnlyPlainDecimalNumbers) {
+    EXPECT_EQ(SpinEdit::parseNumber(QStringLiteral("10,5")), std::optional<double>(10.5));
+    EXPECT_EQ(SpinEdit::parseNumber(QStringLiteral("-0.4")), std::optional<double>(-0.4));
+    for (const char* text : {"1,000.5", "1.000,5", "1e3", "", ",", "-", "1 000", "0x10", "inf", "nan"}) {
+        EXPECT_EQ(SpinEdit::parseNumber(QString::fromLatin1(text)), std::nullopt) << text;
+    }
+}
+
+TEST(SpinEditTest, LeavingOrEnterWithoutTypingKeepsTheProgramValue) {
+    QWidget window;
+    auto* edit = new SpinEdit(QStringLiteral("%"), &window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    edit->setRange(29, 100);
+    edit->setIncrement(0.1);
+    edit->setValue(32.549019607843135);  // as a decoder sets it, shown "32.5 %"
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy changes(edit, &SpinEdit::valueChanged);
+    edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(edit, Qt::Key_Return);
+    other->setFocus(Qt::TabFocusReason);
+    edit->setFocus(Qt::MouseFocusReason);
+    other->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(edit->value(), 32.549019607843135);
+    EXPECT_EQ(changes.count(), 0);
+    // Typing is an edit, even of the text already shown.
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("32.5"));
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_DOUBLE_EQ(edit->value(), 32.5);
 }
 
 // ---- Check boxes ----
@@ -194,6 +266,29 @@ TEST_F(WindowTest, AnyMouseButtonOnTheBannersStartsAWindowMove) {
     EXPECT_EQ(windowMoves, before);
 }
 
+TEST_F(WindowTest, ADragWithAnyButtonEndsWhenThatButtonIsReleased) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->startWindowMove = [this] { moveWithPointer(*form); };
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton, Qt::LeftButton}) {
+        for (const char* area : {"img1", "img2"}) {
+            SCOPED_TRACE(std::string(area) + " button " + std::to_string(button));
+            QWidget* banner = child(area);
+            const QPoint start = form->pos();
+            QCursor::setPos(banner->mapToGlobal(QPoint(100, 20)));
+            QTest::mousePress(banner, button, {}, QPoint(100, 20));
+            QTest::mouseMove(banner, QPoint(130, 40));
+            EXPECT_EQ(form->pos(), start + QPoint(30, 20));
+            QTest::mouseRelease(banner, button, {}, QPoint(100, 20));
+            // Released: the window no longer follows the pointer.
+            const QPoint released = form->pos();
+            QTest::mouseMove(banner, QPoint(10, 10));
+            QTest::mouseMove(banner, QPoint(60, 30));
+            EXPECT_EQ(form->pos(), released);
+        }
+    }
+}
+
 // ---- Side bar ----
 
 TEST_F(WindowTest, EachButtonRunsItsOneCommandAndOnlyExitCloses) {
@@ -253,9 +348,9 @@ TEST(CornerButtonTest, HoverAndPressAnimateTheFill) {
     button.show();
     EXPECT_EQ(button.fillColor(), QColor(CornerButtonStyle::kFillTop));
     QTest::mousePress(&button, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(button.fillColor(), QColor(CornerButtonStyle::kPressedFill), 1000);
+    EXPECT_TRUE(waitFor([&] { return button.fillColor() == QColor(CornerButtonStyle::kPressedFill); }, 1000));
     QTest::mouseRelease(&button, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(button.fillColor() != QColor(CornerButtonStyle::kPressedFill), 1000);
+    EXPECT_TRUE(waitFor([&] { return button.fillColor() != QColor(CornerButtonStyle::kPressedFill); }, 1000));
 }
 
 // ---- Links, hidden buttons and the demonstration page ----

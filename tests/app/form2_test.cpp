@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <QCursor>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -57,8 +58,8 @@ TEST(TForm2Test, LayoutOfTheDialog) {
     EXPECT_TRUE(dialog.isHidden());
 }
 
-TEST(TForm2Test, AnswersAreRecordedAndClosingWithoutOneKeepsTheLast) {
-    enum class Answer { Yes, No, Close, Escape };
+TEST(TForm2Test, OnlyYesAnswersYesAndEveryShowingStartsWithoutAnAnswer) {
+    enum class Answer { Yes, No, Close, Escape, EnterThenNo };
     const struct {
         const char* what;
         std::vector<Answer> answers;
@@ -68,8 +69,10 @@ TEST(TForm2Test, AnswersAreRecordedAndClosingWithoutOneKeepsTheLast) {
         {"no", {Answer::No}, 0},
         {"closed without an answer", {Answer::Close}, 0},
         {"escape without an answer", {Answer::Escape}, 0},
-        {"yes, then closed", {Answer::Yes, Answer::Close}, 1},
-        {"yes, then escape", {Answer::Yes, Answer::Escape}, 1},
+        {"yes, then closed", {Answer::Yes, Answer::Close}, 0},
+        {"yes, then escape", {Answer::Yes, Answer::Escape}, 0},
+        {"enter answers nothing", {Answer::EnterThenNo}, 0},
+        {"yes, then enter answers nothing", {Answer::Yes, Answer::EnterThenNo}, 0},
         {"yes, then no", {Answer::Yes, Answer::No}, 0},
         {"no, then yes", {Answer::No, Answer::Yes}, 1},
     };
@@ -83,6 +86,15 @@ TEST(TForm2Test, AnswersAreRecordedAndClosingWithoutOneKeepsTheLast) {
                 case Answer::No: QTest::mouseClick(dialog.btn2, Qt::LeftButton); break;
                 case Answer::Close: dialog.close(); break;
                 case Answer::Escape: QTest::keyClick(&dialog, Qt::Key_Escape); break;
+                case Answer::EnterThenNo:
+                    // Enter on the dialog and on either focused button leaves it open.
+                    QTest::keyClick(&dialog, Qt::Key_Return);
+                    QTest::keyClick(dialog.btn1, Qt::Key_Return);
+                    QTest::keyClick(dialog.btn2, Qt::Key_Enter);
+                    EXPECT_TRUE(dialog.isVisible());
+                    EXPECT_EQ(dialog.confirmed, 0);
+                    QTest::keyClick(dialog.btn2, Qt::Key_Space);
+                    break;
                 }
             });
             EXPECT_TRUE(ended);
@@ -92,7 +104,7 @@ TEST(TForm2Test, AnswersAreRecordedAndClosingWithoutOneKeepsTheLast) {
     }
 }
 
-TEST(TForm2Test, KeepsTextAndPositionBetweenShowings) {
+TEST(TForm2Test, KeepsTextAndPositionButNotTheAnswerBetweenShowings) {
     TForm2 dialog;
     const QString question = QStringLiteral(
         "Unable to determine the current module model.The firmware you currently select is suitable for "
@@ -108,7 +120,7 @@ TEST(TForm2Test, KeepsTextAndPositionBetweenShowings) {
     }));
     EXPECT_EQ(dialog.ilbl1->text(), question);
     EXPECT_EQ(dialog.pos(), QPoint(370, 400));
-    EXPECT_EQ(dialog.confirmed, 1);
+    EXPECT_EQ(dialog.confirmed, 0);  // the second showing was closed without an answer
 }
 
 TEST(TForm2Test, AnyMouseButtonOnThePictureMovesTheDialog) {
@@ -122,6 +134,21 @@ TEST(TForm2Test, AnyMouseButtonOnThePictureMovesTheDialog) {
     EXPECT_EQ(moves, 3);
     QTest::mouseClick(dialog.btn2, Qt::LeftButton);
     EXPECT_EQ(moves, 3);
+}
+
+TEST(TForm2Test, ARightButtonDragOnThePictureEndsAtItsRelease) {
+    TForm2 dialog;  // its own window move, not a recorder
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QPoint start = dialog.pos();
+    QCursor::setPos(dialog.img1->mapToGlobal(QPoint(50, 20)));
+    QTest::mousePress(dialog.img1, Qt::RightButton, {}, QPoint(50, 20));
+    QTest::mouseMove(dialog.img1, QPoint(60, 45));
+    EXPECT_EQ(dialog.pos(), start + QPoint(10, 25));
+    QTest::mouseRelease(dialog.img1, Qt::RightButton, {}, QPoint(60, 45));
+    QTest::mouseMove(dialog.img1, QPoint(5, 5));
+    EXPECT_EQ(dialog.pos(), start + QPoint(10, 25));
+    dialog.close();
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // visibility, enabled state and caption; ranges and initial values; tab order.
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QtTest/QTest>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +14,7 @@
 
 #include "app/corner_button.h"
 #include "app/file_dialog_settings.h"
+#include "app/log_memo.h"
 #include "app/track_bar.h"
 #include "app/spin_edit.h"
 #include "window_fixture.h"
@@ -249,7 +253,7 @@ TEST_F(WindowTest, TabOrderFollowsTheLayout) {
     const std::vector<QWidget*> familyA = {
         form->cbbLostPPM, form->rztrSensi,  form->rztrPWM,   form->rztrPPM,   form->rztrNeutral,
         form->rztrDamping, form->rztrAngle, form->edtL3Time, form->edtL3PWM,  form->edtL2Time,
-        form->edtL2PWM,   form->edtL1Time,  form->edtL1PWM,  form->cxgrpbx2,  form->ckSSR,
+        form->edtL2PWM,   form->edtL1Time,  form->edtL1PWM,  form->ckSSR,
         form->ckSoftStart, form->ckOLpro,   form->ckNB,      form->ckInv};
     std::vector<QString> expected;
     for (QWidget* widget : familyA) expected.push_back(widget->objectName());
@@ -264,15 +268,83 @@ TEST_F(WindowTest, TabOrderFollowsTheLayout) {
     EXPECT_EQ(tabOrderOf(sideBar), expected);
 }
 
+// The widgets that get the focus one after the other when Tab is pressed,
+// starting at `start`, until the focus comes back to it (at most `limit`).
+std::vector<QString> tabbing(QWidget* start, int limit = 60) {
+    std::vector<QString> order;
+    start->setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < limit; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        if (focused == nullptr || focused == start) break;
+        order.push_back(focused->objectName());
+    }
+    return order;
+}
+
+std::vector<QString> namesOf(const std::vector<QWidget*>& widgets) {
+    std::vector<QString> names;
+    for (const QWidget* widget : widgets) names.push_back(widget->objectName());
+    return names;
+}
+
+TEST_F(WindowTest, TabKeyWalksTheFamilyAPageInItsOrderThenTheSideBarAndTheLog) {
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const std::vector<QWidget*> sideBar = {
+        form->vgcrnrbtnCornerButton1, form->vgcrnrbtnCornerButton2, form->vgcrnrbtnCornerButton3,
+        form->vgcrnrbtnCornerButton5, form->vgcrnrbtnCornerButton6, form->vgcrnrbtnCornerButton4,
+        form->vgcrnrbtnCornerButton9};
+    // The group box holds only labels; the disabled level edits and the
+    // hidden PPM range bar take no focus.
+    std::vector<QWidget*> expected = {form->cbbLostPPM, form->rztrSensi, form->rztrPWM, form->rztrNeutral,
+                                      form->rztrDamping, form->rztrAngle, form->ckSSR, form->ckSoftStart,
+                                      form->ckOLpro, form->ckNB, form->ckInv};
+    expected.insert(expected.end(), sideBar.begin(), sideBar.end());
+    EXPECT_EQ(tabbing(form->cxm1), namesOf(expected));
+
+    form->ckOLpro->setChecked(true);
+    settle();  // the edit goes through the device worker, which enables the level edits
+    expected = {form->cbbLostPPM, form->rztrSensi, form->rztrPWM, form->rztrNeutral, form->rztrDamping,
+                form->rztrAngle, form->edtL3Time, form->edtL3PWM, form->edtL2Time, form->edtL2PWM,
+                form->edtL1Time, form->edtL1PWM, form->ckSSR, form->ckSoftStart, form->ckOLpro, form->ckNB,
+                form->ckInv};
+    expected.insert(expected.end(), sideBar.begin(), sideBar.end());
+    EXPECT_EQ(tabbing(form->cxm1), namesOf(expected));
+
+    // The log passes Tab on; Ctrl+Tab writes a tab into it.
+    form->cxm1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->cxm1, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form->cxm1);
+    EXPECT_TRUE(form->cxm1->toPlainText().contains(QLatin1Char('\t')));
+    QTest::keyClick(form->cxm1, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->cbbLostPPM);
+}
+
+TEST_F(WindowTest, FocusedTrackBarShowsAFocusMark) {
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    for (TrackBar* bar : {form->rztrAngle, form->rztrSensi}) {
+        SCOPED_TRACE(bar->objectName().toStdString());
+        form->cxm1->setFocus();
+        const QImage unfocused = bar->grab().toImage();
+        bar->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(bar->hasFocus());
+        EXPECT_NE(bar->grab().toImage(), unfocused);
+    }
+}
+
 TEST_F(WindowTest, FileDialogsCarryTheirFilters) {
     EXPECT_EQ(form->dlgOpen1->filter(),
               QStringLiteral("Servo config file(*.svo)|*.svo|Servo firewire file(*.sfw)|*.sfw"));
     EXPECT_EQ(form->dlgSave1->filter(), QStringLiteral("Servo config file(*.svo)|*.svo"));
     EXPECT_EQ(form->dlgOpen1->nameFilters(),
-              (QStringList{QStringLiteral("Servo config file(*.svo) (*.svo)"),
-                           QStringLiteral("Servo firewire file(*.sfw) (*.sfw)")}));
+              (QStringList{QStringLiteral("Servo config file(*.svo)"),
+                           QStringLiteral("Servo firewire file(*.sfw)")}));
     form->dlgOpen1->setFilterIndex(2);
-    EXPECT_EQ(form->dlgOpen1->selectedNameFilter(), QStringLiteral("Servo firewire file(*.sfw) (*.sfw)"));
+    EXPECT_EQ(form->dlgOpen1->selectedNameFilter(), QStringLiteral("Servo firewire file(*.sfw)"));
     form->dlgOpen1->setFilterIndex(3);
     EXPECT_EQ(form->dlgOpen1->selectedNameFilter(), QString());
 }

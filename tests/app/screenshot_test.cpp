@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "common/version.h"
 #include "sim/sim_state.h"
 #include "sim/sim_state_json.h"
 
@@ -21,12 +22,21 @@ struct ProgramRun {
     int exitCode = -1;
     bool finished = false;
     QString errors;
+    QString output;
 };
 
-ProgramRun runProgram(const QStringList& arguments) {
+// Runs the program on the offscreen platform, or with `display` false on
+// X11 without any display to connect to.
+ProgramRun runProgram(const QStringList& arguments, bool display = true) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (display) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    }
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(PS_PROGRAM_SOFTWARE), arguments);
     ProgramRun run;
@@ -34,6 +44,7 @@ ProgramRun runProgram(const QStringList& arguments) {
     if (!run.finished) process.kill();
     run.exitCode = process.exitCode();
     run.errors = QString::fromLocal8Bit(process.readAllStandardError());
+    run.output = QString::fromLocal8Bit(process.readAllStandardOutput());
     return run;
 }
 
@@ -124,8 +135,10 @@ TEST(ScreenshotTest, ArgumentsThatCannotBeServedEndTheProgram) {
          "none.json"},
         {"state saved without a simulator", {QStringLiteral("--save-sim-state=") + directory.filePath(QStringLiteral("s.json"))},
          2, "--save-sim-state needs --simulate"},
-        {"screenshot without a file", {QStringLiteral("--screenshot")}, 2, "--screenshot needs a file name"},
-        {"unknown argument", {QStringLiteral("--frobnicate")}, 2, "unknown argument: --frobnicate"},
+        {"screenshot without a file", {QStringLiteral("--screenshot")}, 2, "Missing value after '--screenshot'"},
+        {"screenshot with an empty name", {QStringLiteral("--screenshot=")}, 2, "--screenshot needs a file name"},
+        {"unknown option", {QStringLiteral("--frobnicate")}, 2, "Unknown option 'frobnicate'"},
+        {"unknown argument", {QStringLiteral("servo.svo")}, 2, "unknown argument: servo.svo"},
         {"help", {QStringLiteral("--help")}, 0, ""},
     };
     for (const auto& test : cases) {
@@ -134,6 +147,28 @@ TEST(ScreenshotTest, ArgumentsThatCannotBeServedEndTheProgram) {
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, test.exitCode);
         EXPECT_TRUE(run.errors.contains(QString::fromLatin1(test.message))) << run.errors.toStdString();
+    }
+}
+
+TEST(ScreenshotTest, HelpAndVersionNeedNoDisplay) {
+    const QString version = QStringLiteral("program-software %1\n").arg(QLatin1String(ps::kVersion));
+    const struct {
+        QStringList arguments;
+        QString printed;
+    } cases[] = {
+        {{QStringLiteral("--help")}, QStringLiteral("Usage: program-software [options]")},
+        {{QStringLiteral("-h")}, QStringLiteral("--version")},
+        {{QStringLiteral("--version")}, version},
+        {{QStringLiteral("-v")}, version},
+        {{QStringLiteral("--simulate"), QStringLiteral("--version")}, version},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.arguments.join(QLatin1Char(' ')).toStdString());
+        const ProgramRun run = runProgram(test.arguments, /*display=*/false);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_TRUE(run.output.contains(test.printed)) << run.output.toStdString();
+        EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
@@ -42,6 +43,7 @@
 #include "params/editor_codec.h"
 #include "params/editor_state.h"
 #include "params/param_block.h"
+#include "wait_for.h"
 #include "window_fixture.h"
 
 namespace ps::app::test {
@@ -263,6 +265,51 @@ TEST_F(ServoWindowTest, UserChangesReachTheModelAndWriteSendsThemIntoTheServosBl
     EXPECT_NE(written, before);
 }
 
+TEST_F(ServoWindowTest, VisitingTheLevelEditsChangesNoByteThatWriteOrSaveSends) {
+    // Overload levels whose bytes do not fall on a displayed tenth.
+    sim::SimState state;
+    sim::ServoBlock block = state.servo.block;
+    block[field::modeFlags] |= params::mode_flag::overloadProtect;
+    const std::uint8_t levels[] = {150, 83, 50, 14, 153, 120};
+    for (std::size_t index = 0; index < std::size(levels); ++index) block[field::olPwm1 + index] = levels[index];
+    state.servo.block = block;
+    start(state);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // Commands may end on another thread: wait for their last line.
+    const auto ended = [&](const char* line) {
+        return waitFor([&] { return lastLine(*form) == QLatin1String(line); }, 5000);
+    };
+    form->imgReadClick();
+    ASSERT_TRUE(ended("Success read parameter!")) << lastLine(*form).toStdString();
+    ASSERT_TRUE(form->edtL1Time->isEnabled());
+    const EditorState shown = form->programmer().editor;
+
+    for (SpinEdit* edit : {form->edtL1Time, form->edtL2Time, form->edtL3Time, form->edtL1PWM, form->edtL2PWM,
+                           form->edtL3PWM}) {
+        edit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    form->cbbLostPPM->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(form->programmer().editor == shown);
+
+    form->img5Click();
+    ASSERT_TRUE(ended("Success write parameter!")) << lastLine(*form).toStdString();
+    sim::ServoBlock written = block;
+    params::CollectParamsFamilyA(shown, written.data());
+    EXPECT_EQ(simulator().state().servo.block, written);
+
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    files.saveAnswer = directory.filePath(QStringLiteral("servo.svo")).toStdString();
+    form->imgSaveClick();
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(QString::fromStdString(*files.saveAnswer)).size() == 95; }, 5000));
+    std::ifstream file(*files.saveAnswer, std::ios::binary);
+    const std::vector<std::uint8_t> saved{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(saved, std::vector<std::uint8_t>(written.begin(), written.end()));
+}
+
 TEST_F(ServoWindowTest, ReadShowsTheServoAgainAndDefaultRestoresTheFactoryBlock) {
     start();
     QTest::keyClick(form->rztrAngle, Qt::Key_Home);
@@ -369,7 +416,7 @@ TEST_F(ServoWindowTest, UndeterminedModelIsPutToForm2) {
     // no name, so the update has to ask.
     sim::SimState unknownServo;
     unknownServo.servo.versionBytes = {1, 13, 5};
-    enum class Asker { Scripted, Form2 };
+    enum class Asker { Scripted, Form2, Form2Escape };
     const struct {
         const char* what;
         Asker asker;
@@ -379,6 +426,9 @@ TEST_F(ServoWindowTest, UndeterminedModelIsPutToForm2) {
         {"scripted No", Asker::Scripted, false, "Error 1032:Firmware upgrade is terminated."},
         {"No on Form2", Asker::Form2, false, "Error 1032:Firmware upgrade is terminated."},
         {"Yes on Form2", Asker::Form2, true, "Success Update!"},
+        // A Yes from an earlier showing does not answer this one.
+        {"Escape on Form2 after an earlier Yes", Asker::Form2Escape, false,
+         "Error 1032:Firmware upgrade is terminated."},
     };
     const QString question = QString::fromStdString(firmware::confirmationQuestion("SVA-1509"));
     for (const auto& answer : answers) {
@@ -394,16 +444,21 @@ TEST_F(ServoWindowTest, UndeterminedModelIsPutToForm2) {
         QPoint form2Position;
         // Form2 comes up on the GUI thread while the worker waits for it.
         QTimer answerOnForm2;
-        if (answer.asker == Asker::Form2) {
+        if (answer.asker != Asker::Scripted) {
             form->setConfirmationDialog(nullptr);
             form->Form2 = new TForm2(form.get());
+            if (answer.asker == Asker::Form2Escape) form->Form2->confirmed = 1;
             QObject::connect(&answerOnForm2, &QTimer::timeout, [&] {
                 if (QApplication::activeModalWidget() != form->Form2) return;
                 answerOnForm2.stop();
                 form2Shown = true;
                 form2Text = form->Form2->ilbl1->text();
                 form2Position = form->Form2->pos();
-                (answer.yes ? form->Form2->btn1 : form->Form2->btn2)->click();
+                if (answer.asker == Asker::Form2Escape) {
+                    QTest::keyClick(form->Form2, Qt::Key_Escape);
+                } else {
+                    (answer.yes ? form->Form2->btn1 : form->Form2->btn2)->click();
+                }
             });
             answerOnForm2.start(1);
         }
@@ -496,9 +551,9 @@ TEST_F(WindowTest, FileDialogsShowTheirFiltersAndReturnTheNameAsChosen) {
     form->setFileChooser(nullptr);
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
-    const QStringList openFilters{QStringLiteral("Servo config file(*.svo) (*.svo)"),
-                                  QStringLiteral("Servo firewire file(*.sfw) (*.sfw)")};
-    const QStringList saveFilters{QStringLiteral("Servo config file(*.svo) (*.svo)")};
+    const QStringList openFilters{QStringLiteral("Servo config file(*.svo)"),
+                                  QStringLiteral("Servo firewire file(*.sfw)")};
+    const QStringList saveFilters{QStringLiteral("Servo config file(*.svo)")};
     const struct {
         const char* what;
         bool save;
@@ -520,6 +575,7 @@ TEST_F(WindowTest, FileDialogsShowTheirFiltersAndReturnTheNameAsChosen) {
         QFileDialog* seen = nullptr;
         QString objectName;
         QStringList filters;
+        QStringList shownFilters;  // as the dialog's filter list shows them
         QString selectedFilter;
         QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
         QFileDialog::FileMode fileMode = QFileDialog::ExistingFile;
@@ -530,6 +586,9 @@ TEST_F(WindowTest, FileDialogsShowTheirFiltersAndReturnTheNameAsChosen) {
             if (seen == nullptr) return;
             objectName = seen->objectName();
             filters = seen->nameFilters();
+            if (const auto* combo = seen->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+                for (int item = 0; item < combo->count(); ++item) shownFilters << combo->itemText(item);
+            }
             selectedFilter = seen->selectedNameFilter();
             mode = seen->acceptMode();
             fileMode = seen->fileMode();
@@ -547,6 +606,7 @@ TEST_F(WindowTest, FileDialogsShowTheirFiltersAndReturnTheNameAsChosen) {
         ASSERT_NE(seen, nullptr);
         EXPECT_EQ(objectName, QString::fromLatin1(row.objectName));
         EXPECT_EQ(filters, row.filters);
+        EXPECT_EQ(shownFilters, row.filters);
         EXPECT_EQ(selectedFilter, row.filters.at(row.selectedFilter));
         EXPECT_EQ(mode, row.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         EXPECT_EQ(fileMode, QFileDialog::AnyFile);

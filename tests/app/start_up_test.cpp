@@ -4,10 +4,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QScreen>
+#include <QtTest/QTest>
 
+#include "app/artwork.h"
+#include "app/image_button.h"
 #include "app/log_memo.h"
 #include "app/page_control.h"
 #include "app/picture.h"
+#include "app/screen_fit.h"
 #include "app/spin_edit.h"
 #include "app/timer.h"
 #include "window_fixture.h"
@@ -24,9 +29,39 @@ TEST_F(WindowTest, WindowIsBorderlessFixedSizeAtItsStartPosition) {
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(form->size(), QSize(748, 636));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
-    EXPECT_EQ(form->pos(), QPoint(200, 200));
+    // At 200, 200 where the window fits on the screen; the test screen is
+    // 800 x 800, so it is moved left and up just enough.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(form->pos(), positionOnScreen(QRect(QPoint(200, 200), form->size()), available));
+    EXPECT_TRUE(available.contains(form->frameGeometry()));
+    EXPECT_EQ(form->pos(), QPoint(52, 164));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Program Software"));
     EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("Program Software"));
+}
+
+TEST(ScreenFitTest, KeepsThePositionWhereTheWindowFitsAndMovesItJustEnoughElsewhere) {
+    const QSize window(748, 636);
+    const struct {
+        const char* what;
+        QRect available;
+        QPoint position;
+    } cases[] = {
+        {"full HD", QRect(0, 0, 1920, 1040), QPoint(200, 200)},
+        {"1366 x 768 with a panel", QRect(0, 0, 1366, 740), QPoint(200, 104)},
+        {"2560 x 1600 at scale 2", QRect(0, 0, 1280, 770), QPoint(200, 134)},
+        {"panel at the left", QRect(64, 0, 1302, 768), QPoint(200, 132)},
+        {"narrow screen", QRect(0, 0, 800, 1000), QPoint(52, 200)},
+        {"screen smaller than the window", QRect(0, 0, 640, 480), QPoint(0, 0)},
+        {"second screen to the right", QRect(1920, 0, 1280, 1024), QPoint(1920, 200)},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const QPoint position = positionOnScreen(QRect(QPoint(200, 200), window), row.available);
+        EXPECT_EQ(position, row.position);
+        if (row.available.width() >= window.width() && row.available.height() >= window.height()) {
+            EXPECT_TRUE(row.available.contains(QRect(position, window)));
+        }
+    }
 }
 
 TEST_F(WindowTest, NotConnectedIndicatorShowsAtLeft16) {
@@ -150,6 +185,70 @@ TEST_F(WindowTest, SubstitutesResolveToInstalledFonts) {
         SCOPED_TRACE(font.asked);
         EXPECT_EQ(QFontInfo(QFont(QString::fromLatin1(font.asked))).family(), QString::fromLatin1(font.resolved));
     }
+}
+
+}  // namespace
+}  // namespace ps::app::test
+
+namespace ps::app::test {
+namespace {
+
+TEST_F(WindowTest, PicturesAreDrawnWhenFirstShownAtTheirShownSizeAndOnce) {
+    // Nothing is drawn before the window shows.
+    for (Picture* picture : {form->img1, form->img2, form->img4, form->img9, form->imgConn, form->imgNoConn}) {
+        EXPECT_FALSE(picture->isDrawn()) << picture->objectName().toStdString();
+    }
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->grab();  // paints everything visible
+    for (Picture* picture : {form->img1, form->img2, form->img4, form->imgNoConn}) {
+        EXPECT_TRUE(picture->isDrawn()) << picture->objectName().toStdString();
+    }
+    // Hidden: the FamilyB page, the connected lamp, the hidden images.
+    EXPECT_FALSE(form->img9->isDrawn());
+    EXPECT_FALSE(form->imgConn->isDrawn());
+    EXPECT_FALSE(form->img3->isDrawn());
+    EXPECT_FALSE(form->imgRead->isDrawn());
+    EXPECT_FALSE(form->vgbckgrndBackground1->isDrawn());
+
+    // The indicator and the stretched page background at the size shown,
+    // in device pixels, not 512 x 512 scaled down on every paint.
+    const qreal ratio = form->devicePixelRatioF();
+    for (Picture* picture : {form->imgNoConn, form->img4}) {
+        const QPixmap drawn = picture->picture();
+        EXPECT_EQ(drawn.deviceIndependentSize(), QSizeF(picture->size())) << picture->objectName().toStdString();
+        EXPECT_EQ(drawn.devicePixelRatio(), ratio);
+    }
+    form->showEditorPage(params::EditorPage::FamilyB);
+    form->grab();
+    EXPECT_TRUE(form->img9->isDrawn());
+    // Unscaled from the top left: only the part of the 760 x 370 picture the page shows.
+    EXPECT_EQ(form->img9->picture().deviceIndependentSize(), QSizeF(form->img9->size().boundedTo(QSize(760, 370))));
+}
+
+TEST(PictureTest, DrawsOnceAndAgainOnlyForANewSizeOrPixelRatio) {
+    int draws = 0;
+    Picture picture;
+    picture.resize(25, 25);
+    picture.setPicture(
+        [&](QSize size, qreal ratio) {
+            ++draws;
+            return artwork::connectedIndicator(size, ratio);
+        },
+        Picture::Drawing::Stretched);
+    picture.grab();
+    picture.grab();
+    picture.update();
+    picture.grab();
+    EXPECT_EQ(draws, 1);
+    picture.resize(30, 30);
+    picture.grab();
+    EXPECT_EQ(draws, 2);
+
+    // A ratio of 2 gives twice the device pixels for the same logical size.
+    const QPixmap sharp = artwork::connectedIndicator(QSize(25, 25), 2.0);
+    EXPECT_EQ(sharp.size(), QSize(50, 50));
+    EXPECT_EQ(sharp.deviceIndependentSize(), QSizeF(25, 25));
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+// Start-up to the first painted frame: program-software against a minimal Qt
+// Widgets program, on the same X server, run alternately (A B, B A, ...) so
+// that caches and the machine's load treat both alike. Each run ends by
+// itself at its first frame (--quit-after-first-frame); the figures are the
+// wall time from start to exit, the CPU time (user + system) and the peak
+// resident set size of the process, printed side by side with their ratio.
+//
+//   xvfb-run -a build/release/bin/startup_bench [pairs] [--program PATH] [-- program arguments]
+//
+// --program measures another build of program-software (an older commit, say).
+//
+// Needs an X display (DISPLAY); the programs run on Qt's xcb platform.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+    double wallMs = 0;
+    double cpuMs = 0;
+    double peakRssMb = 0;
+};
+
+bool runOnce(const std::vector<std::string>& command, Run& run) {
+    std::vector<char*> argv;
+    for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        std::perror(argv[0]);
+        return false;
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) return false;
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s ended with status %d\n", argv[0], status);
+        return false;
+    }
+    run.wallMs = std::chrono::duration<double, std::milli>(end - start).count();
+    const auto ms = [](const timeval& value) { return value.tv_sec * 1000.0 + value.tv_usec / 1000.0; };
+    run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    run.peakRssMb = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+    return true;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double value : values) sum += value;
+    return sum / static_cast<double>(values.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int pairs = 20;
+    std::vector<std::string> window{PS_PROGRAM_SOFTWARE, "--quit-after-first-frame"};
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], "--program") == 0 && index + 1 < argc) {
+            window.front() = argv[++index];
+        } else if (std::strcmp(argv[index], "--") == 0) {
+            for (++index; index < argc; ++index) window.emplace_back(argv[index]);
+        } else {
+            pairs = std::max(1, std::atoi(argv[index]));
+        }
+    }
+    if (std::getenv("DISPLAY") == nullptr) {
+        std::fprintf(stderr, "startup_bench: no X display; run it as: xvfb-run -a %s\n", argv[0]);
+        return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const std::vector<std::string> minimal{PS_MINIMAL_QT_WINDOW};
+
+    // One run of each first, not counted: the first start fills the disk cache.
+    Run warm;
+    if (!runOnce(window, warm) || !runOnce(minimal, warm)) return 1;
+
+    std::vector<Run> windowRuns, minimalRuns;
+    for (int pair = 0; pair < pairs; ++pair) {
+        Run a, b;
+        const bool windowFirst = pair % 2 == 0;
+        const bool ok = windowFirst ? runOnce(window, a) && runOnce(minimal, b) : runOnce(minimal, b) && runOnce(window, a);
+        if (!ok) return 1;
+        windowRuns.push_back(a);
+        minimalRuns.push_back(b);
+    }
+
+    std::printf("start-up to the first painted frame, %d pairs run alternately, QT_QPA_PLATFORM=xcb on %s\n", pairs,
+                std::getenv("DISPLAY"));
+    std::printf("%-22s %18s %18s %8s\n", "", "program-software", "minimal Qt window", "ratio");
+    const struct {
+        const char* what;
+        double Run::*field;
+        const char* unit;
+    } figures[] = {
+        {"wall time", &Run::wallMs, "ms"},
+        {"CPU time", &Run::cpuMs, "ms"},
+        {"peak RSS", &Run::peakRssMb, "MB"},
+    };
+    for (const auto& figure : figures) {
+        std::vector<double> a, b;
+        for (const Run& run : windowRuns) a.push_back(run.*figure.field);
+        for (const Run& run : minimalRuns) b.push_back(run.*figure.field);
+        for (const bool useMedian : {true, false}) {
+            const double x = useMedian ? median(a) : mean(a);
+            const double y = useMedian ? median(b) : mean(b);
+            const std::string label = std::string(figure.what) + (useMedian ? " median" : " mean");
+            std::printf("%-22s %15.1f %s %15.1f %s %7.2fx\n", label.c_str(), x, figure.unit, y, figure.unit, x / y);
+        }
+    }
+    return 0;
+}
