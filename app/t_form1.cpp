@@ -842,7 +842,10 @@ void TForm1::tmr1Timer() {
 }
 
 void TForm1::jv1Arrival(ps::link::HidDevice& device) {
-    runCore([&](firmware::ServoProgrammer& core) { core.attachment.jv1Arrival(device); });
+    runCore([&](firmware::ServoProgrammer& core) {
+        core.attachment.jv1Arrival(device);
+        if (const auto line = accessDeniedNotice_.afterArrival(core.state)) memoLog_->appendLine(*line);
+    });
 }
 
 void TForm1::jv1DeviceUnplug(ps::link::HidDevice& device) {

@@ -31,6 +31,7 @@
 #include "app/log_memo.h"
 #include "firmware/confirmation.h"
 #include "firmware/servo_programmer.h"
+#include "link/adapter_access.h"
 #include "link/front_end.h"
 #include "link/hid_device.h"
 #include "params/editor_state.h"
@@ -376,6 +377,8 @@ private:
     std::unique_ptr<DeviceBackend> backend_;
     std::unique_ptr<HotplugWatcher> hotplug_;
     std::unique_ptr<ps::firmware::ServoProgrammer> programmer_;
+    // An adapter that arrived but could not be opened is logged, with its hint once.
+    ps::link::AccessDeniedNotice accessDeniedNotice_;
 };
 
 }  // namespace ps::app

@@ -14,6 +14,7 @@
 #include "cli/servo_commands.h"
 #include "cli/simulation.h"
 #include "cli/terminal_log.h"
+#include "cli/udev_rule_command.h"
 
 namespace ps::cli {
 
@@ -151,6 +152,12 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         subcommand->add_option("output", sfwOutput, "The file to write")->required()->type_name("OUT");
     }
 
+    CLI::App* udevRuleCommandLine =
+        command("udev-rule", "Print the udev rule that lets users open the adapter without root");
+    bool udevRuleInstall = false;
+    udevRuleCommandLine->add_flag("--install", udevRuleInstall,
+                                  "Write it to /etc/udev/rules.d and reload udev (as root: use sudo)");
+
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
         app.parse(reversed);
@@ -180,7 +187,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 
     const std::string commandName = commandPath(app);
     if (commandName.empty()) {
-        err << "A command is required: list, identify, read, write, set, default, show, diff, flash or sfw. "
+        err << "A command is required: list, identify, read, write, set, default, show, diff, flash, sfw or udev-rule. "
             << helpHint("") << '\n';
         return static_cast<int>(ExitStatus::usage);
     }
@@ -224,6 +231,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         else if (flashCommandLine->parsed()) flashCommand(context, flashFile, flashYes);
         else if (decryptCommandLine->parsed()) sfwDecryptCommand(context, sfwInput, sfwOutput);
         else if (encryptCommandLine->parsed()) sfwEncryptCommand(context, sfwInput, sfwOutput);
+        else if (udevRuleCommandLine->parsed()) udevRuleCommand(context, udevRuleInstall);
     } catch (const UsageError& error) {
         status = ExitStatus::usage;
         problem = error.what();
