@@ -1,20 +1,20 @@
 #include "cli/udev_rule_command.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <system_error>
 
-#include "cli/cli_error.h"
-#include "link/adapter_access.h"
+#ifndef _WIN32
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
+#endif
+
+#include "cli/cli_error.h"
+#include "link/adapter_access.h"
 
 namespace ps::cli {
 
@@ -23,6 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kReloadCommands = "sudo udevadm control --reload && sudo udevadm trigger";
+
+#ifdef _WIN32
+// udev exists on Linux only.
+int spawnAndWait(const std::vector<std::string>&) { return -1; }
+bool effectiveRoot() { return false; }
+#else
+bool effectiveRoot() { return ::geteuid() == 0; }
 
 int spawnAndWait(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
@@ -36,6 +43,7 @@ int spawnAndWait(const std::vector<std::string>& arguments) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 std::string joined(const std::vector<std::string>& words) {
     std::string text;
@@ -72,7 +80,7 @@ void writeRule(const fs::path& target) {
 
 UdevRuleInstaller UdevRuleInstaller::system() {
     UdevRuleInstaller installer;
-    installer.isRoot = [] { return ::geteuid() == 0; };
+    installer.isRoot = effectiveRoot;
     installer.runProgram = spawnAndWait;
     return installer;
 }

@@ -4,9 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <nlohmann/json.hpp>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "cli/cli_error.h"
 #include "cli/udev_rule_command.h"
@@ -72,12 +74,19 @@ TEST_F(AdapterAccessTest, InstallWritesTheRuleReadableByAllAndReloadsUdev) {
     std::filesystem::create_directories(rules);
     writeFile("etc/udev/rules.d/70-program-software.rules", "an older rule\n");
 
+#ifndef _WIN32
+    // A root with a strict umask still installs a rule udev and everyone may read.
+    const mode_t umask = ::umask(077);
+#endif
     const std::filesystem::path written = installUdevRule(install.installer, install.out);
+#ifndef _WIN32
+    ::umask(umask);
+#endif
     EXPECT_EQ(written, rules / "70-program-software.rules");
     EXPECT_EQ(readFile(written.string()), std::string(link::udevRuleText()));
-    struct stat status {};
-    ASSERT_EQ(::stat(written.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    using std::filesystem::perms;
+    EXPECT_EQ(std::filesystem::status(written).permissions(),
+              perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
     EXPECT_THAT(install.commands, ElementsAre(ElementsAre("udevadm", "control", "--reload"),
                                               ElementsAre("udevadm", "trigger", "--subsystem-match=hidraw")));
     EXPECT_FALSE(std::filesystem::exists(written.string() + ".tmp"));

@@ -7,9 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +73,7 @@ private:
     std::filesystem::path path_;
 };
 
+#ifndef _WIN32
 TEST(HidapiOpenFailure, ANodeWithoutPermissionIsAccessDeniedWithHidapisText) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to become nobody (root itself may open any node)";
     const passwd* nobody = ::getpwnam("nobody");
@@ -94,6 +96,7 @@ TEST(HidapiOpenFailure, ANodeWithoutPermissionIsAccessDeniedWithHidapisText) {
         },
         ::testing::ExitedWithCode(0), "accessDenied=1 text=.*" + node + ".*Permission denied");
 }
+#endif
 
 TEST(HidapiOpenFailure, AMissingNodeIsAFailureWithItsReasonButNotAccessDenied) {
     TemporaryDirectory directory;
