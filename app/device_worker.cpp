@@ -129,6 +129,13 @@ void DeviceWorker::build(char decimalSeparator) {
     controller_ = std::make_unique<StoppableController>(backend_.controller(), stopDevices_);
     core_ = std::make_unique<firmware::ServoProgrammer>(*controller_, backend_.pause(), frontEnd_->frontEnd(),
                                                         decimalSeparator, backend_.randomBytes());
+    // An adapter found but not opened because access was denied is said in
+    // the log, with the fix the first time.
+    core_->afterArrival = [this] {
+        if (const auto line = accessDeniedNotice_.afterArrival(core_->state)) {
+            frontEnd_->frontEnd().log.appendLine(*line);
+        }
+    };
     reportedEditor_ = core_->editor;
 }
 

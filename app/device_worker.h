@@ -44,6 +44,7 @@
 #include <QString>
 
 #include "firmware/servo_programmer.h"
+#include "link/adapter_access.h"
 #include "params/editor_state.h"
 
 namespace ps::sim {
@@ -164,6 +165,7 @@ private:
     std::unique_ptr<QueuedFrontEnd> frontEnd_;
     std::unique_ptr<StoppableController> controller_;
     std::unique_ptr<firmware::ServoProgrammer> core_;
+    link::AccessDeniedNotice accessDeniedNotice_;
     params::EditorState reportedEditor_;
     bool devicesLooked_ = false;
     bool simulatorPresent_ = false;

@@ -14,6 +14,7 @@ public:
     std::uint16_t productId() const override { return inner_.productId(); }
     std::string productName() const override { return inner_.productName(); }
     std::string path() const override { return inner_.path(); }
+    link::DeviceError lastError() const override { return inner_.lastError(); }
 
     bool writeReport(const link::Report& report) override {
         writeRefused_ = stopped_.load();

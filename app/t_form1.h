@@ -38,6 +38,7 @@
 #include "app/log_memo.h"
 #include "firmware/confirmation.h"
 #include "firmware/servo_programmer.h"
+#include "link/adapter_access.h"
 #include "link/front_end.h"
 #include "link/hid_device.h"
 #include "params/editor_state.h"

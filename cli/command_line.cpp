@@ -21,6 +21,7 @@
 #include "cli/simulation.h"
 #include "cli/terminal_log.h"
 #include "firmware/firmware_error.h"
+#include "cli/udev_rule_command.h"
 
 namespace ps::cli {
 
@@ -245,6 +246,12 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         subcommand->add_option("output", sfwOutput, "The file to write")->required()->type_name("OUT");
     }
 
+    CLI::App* udevRuleCommandLine =
+        command("udev-rule", "Print the udev rule that lets users open the adapter without root");
+    bool udevRuleInstall = false;
+    udevRuleCommandLine->add_flag("--install", udevRuleInstall,
+                                  "Write it to /etc/udev/rules.d and reload udev (as root: use sudo)");
+
     // Known before parsing, so that a usage error can be given as JSON too.
     const bool jsonWanted = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
@@ -368,6 +375,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         action = [&](CommandContext& on) { sfwDecryptCommand(on, sfwInput, sfwOutput); };
     } else if (encryptCommandLine->parsed()) {
         action = [&](CommandContext& on) { sfwEncryptCommand(on, sfwInput, sfwOutput); };
+    } else if (udevRuleCommandLine->parsed()) {
+        action = [&](CommandContext& on) { udevRuleCommand(on, udevRuleInstall); };
     }
 
     ExitStatus status = ExitStatus::success;

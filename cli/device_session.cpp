@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "cli/cli_error.h"
+#include "link/adapter_access.h"
 #include "link/hidapi_controller.h"
 #include "link/pause.h"
 #include "link/udev_monitor.h"
@@ -149,9 +150,15 @@ void DeviceSession::failAttachment() {
         throw CommandFailure(
             "No programming adapter found. Plug the adapter in; program-software-cli list shows what is found.");
     }
+    const link::HidDevice* const device = programmer_->state.hidDevice;
+    const link::DeviceError error = device != nullptr ? device->lastError() : link::DeviceError{};
+    if (error.accessDenied) {
+        throw CommandFailure(link::accessDeniedLine(*chooser_->chosenPath(), error) + "\n" + link::accessDeniedHint());
+    }
     throw CommandFailure("The programming adapter at " + *chooser_->chosenPath() +
-                         " did not become ready: its configuration could not be read or set up. Check that you may "
-                         "access the device, then unplug it and plug it in again.");
+                         " did not become ready: its configuration could not be read or set up" +
+                         (error.text.empty() ? "" : " (" + error.text + ")") +
+                         ". Unplug it and plug it in again.");
 }
 
 void DeviceSession::pollOnce() { programmer_->session.tmr1Timer(); }

@@ -20,6 +20,7 @@ public:
     bool writeReport(const link::Report& report) override;
     bool readReport(link::Report& report) override;
     void markGone() override;
+    link::DeviceError lastError() const override { return inner_->lastError(); }
 
 private:
     std::unique_ptr<link::EnumeratedDevice> inner_;

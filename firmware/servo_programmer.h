@@ -4,6 +4,7 @@
 // together in the order they depend on each other. The GUI and the command
 // line each own one; the front end supplies its log, labels, timer, dialogs.
 
+#include <functional>
 #include <utility>
 
 #include "firmware/confirmation.h"
@@ -57,13 +58,19 @@ public:
     ServoProgrammer(const ServoProgrammer&) = delete;
     ServoProgrammer& operator=(const ServoProgrammer&) = delete;
 
-    void onArrival(link::HidDevice& device) override { attachment.jv1Arrival(device); }
+    void onArrival(link::HidDevice& device) override {
+        attachment.jv1Arrival(device);
+        if (afterArrival) afterArrival();
+    }
     void onDeviceUnplug(link::HidDevice& device) override { attachment.jv1DeviceUnplug(device); }
 
 private:
     link::HidController& controller_;
 
 public:
+    // Called after every arrival was handled, on the same thread (the window
+    // explains an adapter it found but may not open).
+    std::function<void()> afterArrival;
     link::LinkState state;
     link::ReportTransport transport;
     link::AdapterAttachment attachment;

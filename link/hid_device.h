@@ -11,6 +11,14 @@
 
 namespace ps::link {
 
+// Why a device's last transfer failed, as far as the backend knows.
+struct DeviceError {
+    // The system refused to open the device (no permission on its node).
+    bool accessDenied = false;
+    // The backend's own text (hidapi's hid_error), empty when it gave none.
+    std::string text;
+};
+
 inline constexpr std::size_t kReportSize = 64;
 using Report = std::array<std::uint8_t, kReportSize>;
 
@@ -38,6 +46,8 @@ public:
     // Waits at most the backend's read time-out (1 s for hidapi); expiry,
     // removal or an error return false.
     virtual bool readReport(Report& report) = 0;
+    // The error of the last failed transfer; empty after a successful one.
+    virtual DeviceError lastError() const { return {}; }
 };
 
 // Receives the controller's notifications, on the thread that runs

@@ -3,6 +3,7 @@
 #include <hidapi/hidapi.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -32,14 +33,20 @@ public:
     }
 
     bool writeReport(const Report& report) override {
+        error_ = {};
         if (!open() || !discardStaleInput()) {
             return false;
         }
         const int written = hid_write(handle_, report.data(), report.size());
-        return written >= static_cast<int>(report.size());
+        if (written < static_cast<int>(report.size())) {
+            error_.text = written < 0 ? hidapiError(handle_) : "the report was written only in part";
+            return false;
+        }
+        return true;
     }
 
     bool readReport(Report& report) override {
+        error_ = {};
         if (!open()) {
             return false;
         }
@@ -47,12 +54,19 @@ public:
         const int timeout = static_cast<int>(readTimeout_.count());
         const int count = hid_read_timeout(handle_, received.data(), received.size(), timeout);
         // 0: nothing arrived within the time-out; -1: the read failed.
-        if (count <= 0) {
+        if (count < 0) {
+            error_.text = hidapiError(handle_);
+            return false;
+        }
+        if (count == 0) {
+            error_.text = "no reply within " + std::to_string(readTimeout_.count()) + " ms";
             return false;
         }
         report = received;
         return true;
     }
+
+    DeviceError lastError() const override { return error_; }
 
 private:
     // A reply that came after its read had timed out would otherwise be
@@ -66,6 +80,7 @@ private:
                 return true;
             }
             if (count < 0) {
+                error_.text = hidapiError(handle_);
                 return false;
             }
         }
@@ -74,12 +89,21 @@ private:
 
     bool open() {
         if (gone()) {
+            error_.text = "the device was unplugged";
             return false;
         }
         if (handle_ == nullptr) {
+            errno = 0;
             handle_ = hid_open_path(info().path.c_str());
+            if (handle_ == nullptr) {
+                const int openErrno = errno;
+                // hidapi keeps the reason of a failed open as its global error.
+                error_.text = hidapiError(nullptr);
+                error_.accessDenied = openErrno == EACCES || openErrno == EPERM;
+                return false;
+            }
         }
-        return handle_ != nullptr;
+        return true;
     }
 
     void close() {
@@ -91,6 +115,7 @@ private:
 
     std::chrono::milliseconds readTimeout_;
     hid_device* handle_ = nullptr;
+    DeviceError error_;
 };
 
 }  // namespace

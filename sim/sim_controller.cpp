@@ -26,24 +26,34 @@ public:
 
     bool writeReport(const link::Report& report) override {
         adapter_.advanceScript();
-        if (!alive()) {
+        if (!alive() || !opened()) {
             return false;
         }
         adapter_.discardPendingReplies();
         return adapter_.writeRequest(report);
     }
     bool readReport(link::Report& report) override {
-        if (!alive()) {
+        if (!alive() || !opened()) {
             return false;
         }
         return adapter_.readReply(report);
     }
+    link::DeviceError lastError() const override { return error_; }
 
 private:
+    // The node's permissions as hidapi would meet them, in its words.
+    bool opened() {
+        error_ = {};
+        if (!adapter_.state().adapter.accessDenied) return true;
+        error_ = {true, "Failed to open a device with path '" + path() + "': Permission denied"};
+        return false;
+    }
+
     bool alive() const { return !gone() && adapter_.present() && adapter_.generation() == generation_; }
 
     SimulatedAdapter& adapter_;
     std::uint64_t generation_;
+    link::DeviceError error_;
 };
 
 }  // namespace

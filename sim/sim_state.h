@@ -19,6 +19,9 @@ struct AdapterState {
     bool present = true;
     std::string productName = "USB Servo Adapter V1.3";  // UTF-8
     std::uint8_t configByte = 14;
+    // Attached but not to be opened, as a hidraw node without permission:
+    // every transfer fails with access denied.
+    bool accessDenied = false;
 };
 
 struct ServoState {

@@ -162,7 +162,7 @@ std::string_view faultKindName(FaultKind kind) {
 
 void readAdapter(const Json& value, AdapterState& adapter) {
     const std::string path = "adapter";
-    expectObject(value, path, {"present", "productName", "configByte"});
+    expectObject(value, path, {"present", "productName", "configByte", "accessDenied"});
     if (value.contains("present")) {
         adapter.present = readBool(value["present"], child(path, "present"));
     }
@@ -171,6 +171,9 @@ void readAdapter(const Json& value, AdapterState& adapter) {
     }
     if (value.contains("configByte")) {
         adapter.configByte = readByte(value["configByte"], child(path, "configByte"));
+    }
+    if (value.contains("accessDenied")) {
+        adapter.accessDenied = readBool(value["accessDenied"], child(path, "accessDenied"));
     }
 }
 
@@ -410,6 +413,7 @@ std::string formatSimState(const SimState& state) {
         {"productName", state.adapter.productName},
         {"configByte", state.adapter.configByte},
     };
+    if (state.adapter.accessDenied) document["adapter"]["accessDenied"] = true;
     document["servo"] = servoJson(state.servo);
     document["bootloader"] = {
         {"version", state.bootloader.version},

@@ -18,7 +18,7 @@ std::string hex4(std::uint16_t value) {
     return text;
 }
 
-TEST(UdevRule, GrantsTheSeatUserAccessToTheAdaptersHidrawNode) {
+TEST(UdevRule, GrantsTheSeatUserAndPlugdevAccessToTheAdaptersHidrawNode) {
     std::ifstream file(PS_UDEV_RULE_FILE);
     ASSERT_TRUE(file) << "cannot open " << PS_UDEV_RULE_FILE;
     std::string rule;
@@ -33,7 +33,8 @@ TEST(UdevRule, GrantsTheSeatUserAccessToTheAdaptersHidrawNode) {
 
     // udev compares the sysfs attributes as lower-case four-digit text.
     const std::regex pattern(R"re(^SUBSYSTEM=="hidraw", ATTRS\{idVendor\}=="([0-9a-f]{4})", )re"
-                             R"re(ATTRS\{idProduct\}=="([0-9a-f]{4})", TAG\+="uaccess"$)re");
+                             R"re(ATTRS\{idProduct\}=="([0-9a-f]{4})", MODE="0660", GROUP="plugdev", )re"
+                             R"re(TAG\+="uaccess"$)re");
     std::smatch match;
     ASSERT_TRUE(std::regex_match(rule, match, pattern)) << rule;
     EXPECT_EQ(match[1].str(), hex4(ps::open_values::kAdapterVendorId));
