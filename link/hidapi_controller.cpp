@@ -1,6 +1,6 @@
 #include "link/hidapi_controller.h"
 
-#include <hidapi/hidapi.h>
+#include <hidapi.h>
 
 #include <algorithm>
 #include <iostream>
