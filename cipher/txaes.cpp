@@ -126,6 +126,47 @@ int TXAes::AESDecFile(const std::filesystem::path& source, const std::filesystem
     return kDecFileOk;
 }
 
+int TXAes::AESDecData(const std::uint8_t* source, std::size_t size, std::vector<std::uint8_t>& plain,
+                      const std::uint8_t* key) const {
+    plain.clear();
+    aes_ctx context;
+    if (!aes_dec_key(key, keyLen_, context)) {
+        return kDecFileFailed;
+    }
+    if (size < layout::kHeaderSize) {
+        return kDecFileBadHeader;
+    }
+    AesBlock header = toBlock(source + layout::kHeaderOffset);
+    if (!aes_dec_blk(header.data(), header.data(), context)) {
+        return kDecFileFailed;
+    }
+    if (!layout::headerChecks(header)) {
+        return kDecFileBadHeader;
+    }
+    // The same rule as for a file: sizes that do not fit in 31 bits count as
+    // unknown, and an unknown size is never right.
+    const std::int32_t plainLength = layout::headerLength(header);
+    if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) ||
+        static_cast<std::int64_t>(size) < plainLength || size % kAesBlockSize != 0) {
+        return kDecFileBadSize;
+    }
+    // A negative length in a forged header asks for nothing, as in AESDecFile.
+    const std::int64_t needed = layout::cipherFileSize(std::max<std::int32_t>(plainLength, 0));
+    if (static_cast<std::int64_t>(size) < needed) {
+        return kDecFileTruncated;
+    }
+    const auto contentSize = static_cast<std::size_t>(needed) - layout::kContentOffset;
+    plain.resize(contentSize);
+    AesBlock chain = layout::kInitialVector;
+    if (contentSize > 0 &&
+        !aes_dec_cbc(source + layout::kContentOffset, plain.data(), contentSize, chain, context)) {
+        plain.clear();
+        return kDecFileFailed;
+    }
+    plain.resize(static_cast<std::size_t>(std::max<std::int32_t>(plainLength, 0)));
+    return kDecFileOk;
+}
+
 bool TXAes::AESEncFile(const std::filesystem::path& source, const std::filesystem::path& destination,
                        const std::uint8_t* key) const {
     // "r+b" although only read: a read-only source is refused.

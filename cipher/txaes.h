@@ -1,7 +1,8 @@
 #pragma once
 // TXAes: AES (128/192/256-bit keys) with block, CBC buffer and whole-file
-// operations. The firmware update uses SetKeyLen(16) and AESDecFile to turn an
-// encrypted *.sfw file into its plain text (layout: cipher/cipher_file_layout.h).
+// operations. The firmware update uses SetKeyLen(16) and AESDecData to turn an
+// encrypted *.sfw file, read into memory, into its plain text (layout:
+// cipher/cipher_file_layout.h); the plain text never touches the disk.
 //
 // The only state is the key length in bytes, always 16, 24 or 32 (16 after
 // construction). Every operation builds its key schedule afresh from "key",
@@ -13,10 +14,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 namespace ps::cipher {
 
-// Results of TXAes::AESDecFile.
+// Results of TXAes::AESDecFile and TXAes::AESDecData.
 inline constexpr int kDecFileOk = 1;               // destination holds the L plain bytes
 inline constexpr int kDecFileNotOpened = 0;        // source not opened (destination untouched)
                                                    // or destination not created (so not there)
@@ -52,6 +54,15 @@ public:
     // destination is never deleted, cleaning up is the caller's business.
     // Data after the last needed block is ignored.
     int AESDecFile(const std::filesystem::path& source, const std::filesystem::path& destination,
+                   const std::uint8_t* key) const;
+
+    // Decrypts a whole cipher file held in memory (`size` bytes at `source`)
+    // into `plain`, with the same layout checks and results as AESDecFile:
+    // kDecFileOk (plain holds the L plain bytes), kDecFileBadHeader,
+    // kDecFileBadSize (also for a size of 2 GiB or more), kDecFileTruncated
+    // or kDecFileFailed. On every result but kDecFileOk, plain is empty.
+    // Bytes after the last needed block are ignored.
+    int AESDecData(const std::uint8_t* source, std::size_t size, std::vector<std::uint8_t>& plain,
                    const std::uint8_t* key) const;
 
     // Encrypts the plain file source into the cipher file destination (created

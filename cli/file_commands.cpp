@@ -17,6 +17,8 @@
 #include "cli/block_comparison.h"
 #include "cli/cli_error.h"
 #include "cli/settings_listing.h"
+#include "common/user_file.h"
+#include "firmware/firmware_file.h"
 #include "firmware/firmware_key.h"
 #include "params/editor_codec.h"
 #include "params/svo_file.h"
@@ -101,8 +103,6 @@ private:
 
 std::string decryptionProblem(int result) {
     switch (result) {
-    case cipher::kDecFileNotOpened:
-        return "it cannot be opened, or its plaintext cannot be written";
     case cipher::kDecFileBadHeader:
         return "it is not a firmware file, or it was made with another firmware key";
     case cipher::kDecFileBadSize:
@@ -110,7 +110,7 @@ std::string decryptionProblem(int result) {
     case cipher::kDecFileTruncated:
         return "it is cut: it ends before its last block";
     case cipher::kDecFileFailed:
-        return "writing its plaintext failed";
+        return "the cipher library failed";
     default:
         return "the decryption failed";
     }
@@ -186,16 +186,37 @@ void sfwDecryptCommand(CommandContext& context, const std::string& input, const 
     requireDistinct(input, output);
     const firmware::FirmwareKey key = firmware::firmwareKeySetting();
 
-    SiblingTemporary plaintext{fs::path(output)};
+    std::string encrypted;
+    try {
+        encrypted = files::readRegularFile(input, firmware::kMaxFirmwareFileSize);
+    } catch (const files::UserFileError& error) {
+        throw UsageError("Cannot decrypt firmware file " + input + ": it " + error.what() + ". " + output +
+                         " was not written.");
+    }
+    // Decrypted in memory: the plaintext reaches the disk only as the output
+    // the user asked for.
+    std::vector<std::uint8_t> plaintext;
     cipher::TXAes cipher;
     cipher.SetKeyLen(static_cast<std::int32_t>(key.size()));
-    const int result = cipher.AESDecFile(input, plaintext.path(), key.data());
+    const int result = cipher.AESDecData(reinterpret_cast<const std::uint8_t*>(encrypted.data()), encrypted.size(),
+                                         plaintext, key.data());
     context.document["result"] = result;
     if (result != cipher::kDecFileOk) {
         throw CommandFailure("Cannot decrypt firmware file " + input + " (decryption result " + std::to_string(result) +
                              "): " + decryptionProblem(result) + ". " + output + " was not written.");
     }
-    plaintext.keepAs(output);
+    try {
+        files::createNewFile(output, std::string_view(reinterpret_cast<const char*>(plaintext.data()),
+                                                      plaintext.size()));
+    } catch (const files::UserFileError& error) {
+        const std::string reason = error.what();
+        if (reason == "already exists") {
+            throw UsageError("The output " + output +
+                             " already exists: the plaintext is only written to a new file. Remove it or give "
+                             "another path.");
+        }
+        throw CommandFailure("Cannot create file " + output + ": it " + reason + ".");
+    }
     context.document["output"] = output;
 }
 

@@ -19,9 +19,11 @@ void showCommand(CommandContext& context, const std::string& file, params::Edito
 void diffCommand(CommandContext& context, const std::string& first, const std::string& second,
                  params::EditorPage family);
 
-// Decrypts a *.sfw file into its plaintext. The plaintext is written next to
-// `output` under a temporary name and renamed only when the decryption
-// succeeded; otherwise nothing is left and CommandFailure says why.
+// Decrypts a *.sfw file into its plaintext, in memory. Only a decryption
+// that succeeded is written, to `output` as a new file (created exclusively,
+// readable by the user only; an existing name, a symbolic link included, is
+// refused with UsageError). Otherwise nothing is written and
+// CommandFailure says why.
 void sfwDecryptCommand(CommandContext& context, const std::string& input, const std::string& output);
 
 // Encrypts a plaintext into a *.sfw file, likewise all or nothing.

@@ -214,23 +214,15 @@ void flashCommand(CommandContext& context, const std::string& file, bool yes) {
     }
     TerminalConfirmation confirmation(policy, context.environment.input, context.err);
 
-    if (!context.options.json && context.environment.outputIsTerminal) {
-        // Only for the bar's rate: the update loads and checks the file
-        // itself and reports any problem with it.
-        try {
-            cipher::TXAes cipher;
-            context.log.setProgressLineCount(
-                firmware::FirmwareFile::load(file, firmware::firmwareKeySetting(), cipher).count());
-        } catch (const std::exception&) {
-            context.log.setProgressLineCount(std::nullopt);
-        }
-    }
-
     DeviceSession device(context.simulation, context.options.devicePath, context.environment, context.log,
                          confirmation);
     device.attach();
     device.pollOnce();
     device.files().answer(firmware::update_text::kFirmwareFilterIndex, file);
+    // The bar's rate needs the file's line count: the update tells it once it
+    // has loaded the file, which it does only once.
+    device.core().update.setFileLoadedObserver(
+        [&context](const firmware::FirmwareFile& loaded) { context.log.setProgressLineCount(loaded.count()); });
     device.core().update.imgUPFClick();
     context.log.endProgress();
     if (confirmation.question()) {

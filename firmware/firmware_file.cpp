@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/user_file.h"
 #include "firmware/firmware_error.h"
-#include "firmware/temporary_plaintext.h"
 
 namespace ps::firmware {
 
@@ -15,8 +15,6 @@ std::string decryptionProblem(int result) {
     switch (result) {
         case cipher::kDecFileOk:
             return {};
-        case cipher::kDecFileNotOpened:
-            return "cannot be opened";
         case cipher::kDecFileBadHeader:
             return "is not a firmware file, or was made with another firmware key";
         case cipher::kDecFileBadSize:
@@ -24,7 +22,7 @@ std::string decryptionProblem(int result) {
         case cipher::kDecFileTruncated:
             return "is cut (it ends before its last block)";
         case cipher::kDecFileFailed:
-            return "cannot be decrypted: writing its temporary plaintext failed";
+            return "cannot be decrypted: the cipher library failed";
         default:
             return "cannot be decrypted (result " + std::to_string(result) + ")";
     }
@@ -77,19 +75,26 @@ FirmwareFile FirmwareFile::fromPlaintext(std::string_view plaintext) {
     return file;
 }
 
-FirmwareFile FirmwareFile::load(const std::filesystem::path& path, const FirmwareKey& key, cipher::TXAes& cipher) {
-    std::string plaintext;
-    {
-        TemporaryPlaintext temporary;
-        cipher.SetKeyLen(static_cast<std::int32_t>(key.size()));
-        const std::string problem = decryptionProblem(cipher.AESDecFile(path, temporary.path(), key.data()));
-        if (!problem.empty()) {
-            throw FirmwareError("firmware file " + path.string() + " " + problem);
-        }
-        plaintext = temporary.readAll();
-        temporary.remove();
+FirmwareFile FirmwareFile::fromEncrypted(std::string_view encrypted, const FirmwareKey& key, cipher::TXAes& cipher,
+                                         const std::string& name) {
+    std::vector<std::uint8_t> plaintext;
+    cipher.SetKeyLen(static_cast<std::int32_t>(key.size()));
+    const std::string problem = decryptionProblem(cipher.AESDecData(
+        reinterpret_cast<const std::uint8_t*>(encrypted.data()), encrypted.size(), plaintext, key.data()));
+    if (!problem.empty()) {
+        throw FirmwareError("firmware file " + name + " " + problem);
     }
-    return fromPlaintext(plaintext);
+    return fromPlaintext(std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()));
+}
+
+FirmwareFile FirmwareFile::load(const std::filesystem::path& path, const FirmwareKey& key, cipher::TXAes& cipher) {
+    std::string encrypted;
+    try {
+        encrypted = files::readRegularFile(path, kMaxFirmwareFileSize);
+    } catch (const files::UserFileError& error) {
+        throw FirmwareError("firmware file " + path.string() + " " + error.what());
+    }
+    return fromEncrypted(encrypted, key, cipher, path.string());
 }
 
 }  // namespace ps::firmware

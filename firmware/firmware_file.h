@@ -8,6 +8,7 @@
 // the header line being line 0.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@
 
 namespace ps::firmware {
 
+// Firmware files are small (the boot loader addresses 64 KiB); a larger file
+// is refused before it is read.
+inline constexpr std::uintmax_t kMaxFirmwareFileSize = 16u * 1024u * 1024u;
+
 // The plaintext's lines in file order. A line ends at CR, at LF or at CR LF;
 // a break at the very end adds no empty line, an empty line between two
 // breaks is kept; a zero byte ends the text. Blanks are kept.
@@ -27,12 +32,20 @@ std::vector<std::string> splitLines(std::string_view text);
 
 class FirmwareFile {
 public:
-    // Decrypts `path` with `key` (key length set to 16 on `cipher`) into a
-    // TemporaryPlaintext, reads it and deletes it (also when anything fails),
-    // then parses it as fromPlaintext does. Throws FirmwareError when the file
-    // cannot be opened, is not a firmware file for this key, is cut or padded,
-    // or any line is malformed (see fromPlaintext).
+    // Reads `path` into memory (a regular file of at most
+    // kMaxFirmwareFileSize bytes; anything else is refused before it is
+    // read, so a FIFO never blocks), then decrypts and parses it as
+    // fromEncrypted does. The plaintext exists in memory only. Throws
+    // FirmwareError "firmware file <path> <reason>" when the file cannot be
+    // read or is refused, and as fromEncrypted does.
     static FirmwareFile load(const std::filesystem::path& path, const FirmwareKey& key, cipher::TXAes& cipher);
+
+    // Decrypts the bytes of a whole *.sfw file with `key` (key length set to
+    // 16 on `cipher`) and parses the plaintext as fromPlaintext does. Throws
+    // FirmwareError "firmware file <name> <reason>" when it is not a firmware
+    // file for this key or is cut or padded, and fromPlaintext's errors.
+    static FirmwareFile fromEncrypted(std::string_view encrypted, const FirmwareKey& key, cipher::TXAes& cipher,
+                                      const std::string& name);
 
     // Splits, classifies and converts every line and reads the header from
     // line 0. Throws FirmwareError: "firmware file is empty" when there is no

@@ -134,6 +134,9 @@ void FirmwareUpdate::imgUPFClick() {
     // Every line is checked here, before the challenge: a damaged file ends
     // the command (FirmwareError) before anything is erased.
     const FirmwareFile file = FirmwareFile::load(*chosen, firmwareKeySetting(), xs1_);
+    if (fileLoaded_) {
+        fileLoaded_(file);
+    }
 
     std::array<std::uint8_t, kPayloadSize> challenge{};
     for (std::uint8_t& byte : challenge) {

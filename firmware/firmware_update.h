@@ -23,7 +23,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "cipher/txaes.h"
 #include "firmware/confirmation.h"
@@ -36,6 +38,8 @@
 #include "params/servo_session.h"
 
 namespace ps::firmware {
+
+class FirmwareFile;
 
 // The log lines of the update.
 namespace update_text {
@@ -78,6 +82,13 @@ public:
     // be used; the front end shows its message.
     void imgUPFClick();
 
+    // Called with the firmware file once it is loaded and checked, before
+    // the challenge; a front end sizes its progress display by it, without
+    // loading the file a second time. Empty: nobody is told.
+    void setFileLoadedObserver(std::function<void(const FirmwareFile&)> observer) {
+        fileLoaded_ = std::move(observer);
+    }
+
     // The closing exchange: when the adapter is ready, command 131 with the
     // closing pattern, then (still ready) one reply byte, read and ignored.
     void FinishUpdate();
@@ -101,6 +112,7 @@ private:
     ConfirmationDialog& form2_;
     RandomByteSource random_;
     cipher::TXAes xs1_;
+    std::function<void(const FirmwareFile&)> fileLoaded_;
 
     UpdateMask updateMask_{};
     std::array<std::uint8_t, update_exchange::kBootModelSize> bootModel_{};

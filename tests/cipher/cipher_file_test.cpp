@@ -1,6 +1,6 @@
 // Whole-file operations: the encrypted layout byte for byte, the round trip,
 // every result code of AESDecFile with the state it leaves the destination
-// in, and the failures of AESEncFile.
+// in (and AESDecData's same codes in memory), and the failures of AESEncFile.
 
 #include "cipher/txaes.h"
 #include "common/open_values.h"
@@ -75,6 +75,14 @@ protected:
         writeFile(file("plain.bin"), plain);
         EXPECT_TRUE(aes.AESEncFile(file("plain.bin"), file("cipher.sfw"), key.data()));
         return readFile(file("cipher.sfw"));
+    }
+
+    // AESDecData on the same bytes gives the same result; its plain text is
+    // all of it on success and nothing otherwise (never a part).
+    void expectSameInMemory(const Bytes& cipher, const Bytes& key, int expected, const Bytes& plainOnSuccess) {
+        Bytes plain = {0xAA};
+        EXPECT_EQ(aes.AESDecData(cipher.data(), cipher.size(), plain, key.data()), expected);
+        EXPECT_EQ(plain, expected == kDecFileOk ? plainOnSuccess : Bytes{});
     }
 
     fs::path directory;
@@ -152,6 +160,7 @@ TEST_P(HandMadeFileTest, DecryptsAsTheHeaderSays) {
 
     EXPECT_EQ(aes.AESDecFile(file("cipher.sfw"), file("plain.bin"), key.data()), GetParam().expected);
     EXPECT_EQ(readFile(file("plain.bin")), Bytes(plain.begin(), plain.begin() + GetParam().plainBytes));
+    expectSameInMemory(cipher, key, GetParam().expected, Bytes(plain.begin(), plain.begin() + GetParam().plainBytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HandMadeFileTest, testing::ValuesIn(kHandMadeCases),
@@ -236,6 +245,8 @@ TEST_P(DecryptCaseTest, ReturnsTheCodeAndLeavesTheDestinationAsDescribed) {
     }
     EXPECT_EQ(aes.AESDecFile(file("cipher.sfw"), file("plain.out"), decryptionKey.data()), testCase.expected);
     EXPECT_EQ(readFile(file("plain.out")), Bytes(plain.begin(), plain.begin() + testCase.plainBytes));
+    expectSameInMemory(cipher, decryptionKey, testCase.expected,
+                       Bytes(plain.begin(), plain.begin() + testCase.plainBytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecryptCaseTest, testing::ValuesIn(kDecryptCases),

@@ -100,6 +100,27 @@ TEST_F(CliTest, SfwDecryptFailureLeavesNoOutput) {
     }
 }
 
+// The plaintext goes only into a new file of the user's own: an existing
+// name is refused and never followed, and the file is private.
+TEST_F(CliTest, SfwDecryptWritesOnlyANewPrivateFile) {
+    const std::string firmware = writeFirmware("demo.sfw", demoFirmwareText());
+    const CliResult decrypted = run({"sfw", "decrypt", firmware, path("new.txt")});
+    ASSERT_EQ(decrypted.status, 0) << decrypted.err;
+    EXPECT_EQ(std::filesystem::status(path("new.txt")).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    writeFile("existing.txt", "kept");
+    std::filesystem::create_symlink(path("target.txt"), path("dangling.txt"));
+    std::filesystem::create_symlink(path("existing.txt"), path("link.txt"));
+    for (const char* output : {"existing.txt", "dangling.txt", "link.txt", "new.txt"}) {
+        const CliResult result = run({"sfw", "decrypt", firmware, path(output)});
+        EXPECT_EQ(result.status, 2) << output;
+        EXPECT_THAT(result.err, HasSubstr("already exists")) << output;
+    }
+    EXPECT_EQ(readFile(path("existing.txt")), "kept");
+    EXPECT_FALSE(std::filesystem::exists(path("target.txt")));
+}
+
 struct UsageCase {
     const char* name;
     std::vector<std::string> arguments;

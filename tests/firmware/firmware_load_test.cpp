@@ -1,9 +1,11 @@
-// Loading an encrypted firmware file: the temporary plaintext, the key
-// setting and the decryption's outcomes. No plaintext may stay behind.
+// Loading an encrypted firmware file: in memory only, the key setting, the
+// decryption's outcomes and the files that are refused before they are read.
+// No plaintext may ever reach the disk.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,7 +17,6 @@
 #include "firmware/firmware_error.h"
 #include "firmware/firmware_file.h"
 #include "firmware/firmware_key.h"
-#include "firmware/temporary_plaintext.h"
 #include "scoped_temp_directory.h"
 
 namespace ps::firmware {
@@ -101,7 +102,24 @@ TEST_F(FirmwareLoad, DamagedFileIsAClearErrorAndNoPlaintextRemains) {
         };
     };
     const std::vector<DamageCase> cases = {
-        {"missing", [](const std::filesystem::path& path) { std::filesystem::remove(path); }, "cannot be opened"},
+        {"missing", [](const std::filesystem::path& path) { std::filesystem::remove(path); },
+         "cannot be opened: No such file or directory"},
+        // Refused before anything is read: a FIFO without a writer would
+        // otherwise block the update for ever.
+        {"a FIFO",
+         [](const std::filesystem::path& path) {
+             std::filesystem::remove(path);
+             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         },
+         "is a FIFO, not a regular file"},
+        {"a directory",
+         [](const std::filesystem::path& path) {
+             std::filesystem::remove(path);
+             std::filesystem::create_directory(path);
+         },
+         "is a directory, not a regular file"},
+        {"too large", [](const std::filesystem::path& path) { std::filesystem::resize_file(path, kMaxFirmwareFileSize + 1); },
+         "is too large: 16777217 bytes, at most 16777216 are accepted"},
         {"cut by a block", resize(16, false), "is cut (it ends before its last block)"},
         {"cut inside a block", resize(5, false), "is cut or padded (its size does not match its header)"},
         {"padded", resize(3, true), "is cut or padded (its size does not match its header)"},
@@ -111,12 +129,29 @@ TEST_F(FirmwareLoad, DamagedFileIsAClearErrorAndNoPlaintextRemains) {
     };
     for (const DamageCase& testCase : cases) {
         const std::filesystem::path sfw = encrypted(kPlaintext + kPlaintext, defaultFirmwareKey());
+        std::filesystem::remove(sfw.string() + ".txt");
         testCase.damage(sfw);
         EXPECT_EQ(errorOf([&] { FirmwareFile::load(sfw, defaultFirmwareKey(), cipher); }),
                   "firmware file " + sfw.string() + " " + testCase.problem)
             << testCase.name;
         EXPECT_THAT(leftovers(), IsEmpty()) << testCase.name;
+        std::filesystem::remove_all(sfw);
     }
+}
+
+// The whole plaintext, and nothing else, comes out of memory: no file is
+// created anywhere near the load (TMPDIR or the firmware's own folder).
+TEST_F(FirmwareLoad, TheFileIsReadOnceAndNoFileIsCreated) {
+    const std::filesystem::path sfw = encrypted(kPlaintext, defaultFirmwareKey());
+    std::filesystem::remove(sfw.string() + ".txt");
+    const FirmwareFile file = FirmwareFile::load(sfw, defaultFirmwareKey(), cipher);
+    EXPECT_EQ(file.count(), 5u);
+    EXPECT_THAT(leftovers(), IsEmpty());
+    std::vector<std::string> inputEntries;
+    for (const auto& entry : std::filesystem::directory_iterator(input())) {
+        inputEntries.push_back(entry.path().filename().string());
+    }
+    EXPECT_THAT(inputEntries, ElementsAre("firmware.sfw"));
 }
 
 TEST_F(FirmwareLoad, WrongKeyIsRefusedWithoutShowingAKey) {
@@ -133,45 +168,6 @@ TEST_F(FirmwareLoad, MalformedLineAfterDecryptionLeavesNothingBehind) {
     EXPECT_EQ(errorOf([&] { FirmwareFile::load(sfw, defaultFirmwareKey(), cipher); }),
               "firmware line 5: record checksum 0xe3 does not match its bytes (0xe2 expected)");
     EXPECT_THAT(leftovers(), IsEmpty());
-}
-
-TEST(TemporaryPlaintextFile, IsPrivateUniqueInTmpdirAndDeleted) {
-    ScopedTempDirectory temp;
-    std::filesystem::path firstPath;
-    {
-        TemporaryPlaintext first;
-        TemporaryPlaintext second;
-        firstPath = first.path();
-        EXPECT_EQ(first.path().parent_path(), temp.path());
-        EXPECT_NE(first.path(), second.path());
-        struct stat status {};
-        ASSERT_EQ(::stat(first.path().c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 0777, 0600u);
-        EXPECT_TRUE(S_ISREG(status.st_mode));
-
-        writeFile(first.path(), std::string("plain\0text", 10));
-        EXPECT_EQ(first.readAll(), std::string("plain\0text", 10));
-        first.remove();
-        EXPECT_FALSE(std::filesystem::exists(firstPath));
-        EXPECT_EQ(temp.entriesExcept().size(), 1u);  // the second one, until it ends
-    }
-    EXPECT_THAT(temp.entriesExcept(), IsEmpty());
-}
-
-TEST(TemporaryPlaintextFile, ReadsTheFileItCreatedEvenIfTheNameIsReplaced) {
-    ScopedTempDirectory temp;
-    TemporaryPlaintext plaintext;
-    writeFile(plaintext.path(), "ours");
-    std::filesystem::rename(plaintext.path(), temp.path() / "moved");
-    writeFile(plaintext.path(), "someone else's");
-    EXPECT_EQ(plaintext.readAll(), "ours");
-}
-
-TEST(TemporaryPlaintextFile, MissingTemporaryDirectoryIsAnError) {
-    ScopedTempDirectory temp;
-    ::setenv("TMPDIR", (temp.path() / "missing").c_str(), 1);
-    EXPECT_THAT(errorOf([] { TemporaryPlaintext plaintext; }),
-                HasSubstr("no temporary directory for the firmware plaintext"));
 }
 
 TEST(FirmwareKeySetting, ParsesThirtyTwoHexadecimalDigits) {
