@@ -17,6 +17,7 @@
 #include "cli/block_comparison.h"
 #include "cli/cli_error.h"
 #include "cli/settings_listing.h"
+#include "common/path_text.h"
 #include "common/user_file.h"
 #include "firmware/firmware_file.h"
 #include "firmware/firmware_key.h"
@@ -93,7 +94,7 @@ private:
     void discard() noexcept {
         std::error_code error;
         if (!fs::remove(path_, error) && error) {
-            std::fprintf(stderr, "warning: cannot remove %s: %s\n", path_.c_str(), error.message().c_str());
+            std::fprintf(stderr, "warning: cannot remove %s: %s\n", pathText(path_).c_str(), error.message().c_str());
         }
     }
 

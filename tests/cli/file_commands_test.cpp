@@ -106,13 +106,18 @@ TEST_F(CliTest, SfwDecryptWritesOnlyANewPrivateFile) {
     const std::string firmware = writeFirmware("demo.sfw", demoFirmwareText());
     const CliResult decrypted = run({"sfw", "decrypt", firmware, path("new.txt")});
     ASSERT_EQ(decrypted.status, 0) << decrypted.err;
+    writeFile("existing.txt", "kept");
+    std::vector<const char*> outputs = {"existing.txt", "new.txt"};
+#ifndef _WIN32
+    // (Windows has no such permission bits, and symbolic links only for
+    // administrators.)
     EXPECT_EQ(std::filesystem::status(path("new.txt")).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-
-    writeFile("existing.txt", "kept");
     std::filesystem::create_symlink(path("target.txt"), path("dangling.txt"));
     std::filesystem::create_symlink(path("existing.txt"), path("link.txt"));
-    for (const char* output : {"existing.txt", "dangling.txt", "link.txt", "new.txt"}) {
+    outputs.insert(outputs.end(), {"dangling.txt", "link.txt"});
+#endif
+    for (const char* output : outputs) {
         const CliResult result = run({"sfw", "decrypt", firmware, path(output)});
         EXPECT_EQ(result.status, 2) << output;
         EXPECT_THAT(result.err, HasSubstr("already exists")) << output;
