@@ -19,7 +19,6 @@ namespace {
 
 using link::ServoFamily;
 
-constexpr const char* kReadSucceeded = "Success read parameter!";
 constexpr const char* kWriteSucceeded = "Success write parameter!";
 constexpr const char* kDefaultSucceeded = "Success to default!";
 

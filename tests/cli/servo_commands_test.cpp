@@ -27,7 +27,6 @@ namespace mode_flag = params::mode_flag;
 constexpr std::uint8_t kWriteCommand = 203;
 constexpr std::uint8_t kReadCommand = 205;
 constexpr std::uint8_t kDefaultCommand = 90;
-constexpr std::uint8_t kFirmwareLineCommand = 130;
 
 const std::vector<std::string> kAttachLines{"Info:USB Servo Adapter V1.3", "Adapter plug-in!"};
 

@@ -93,7 +93,7 @@ TEST(FirmwareHeader, ModelPairThatIsNotHexadecimalIsTheConversionError) {
         {"#G101SVA", "'$G1' is not a valid integer value"},  // no marker: converted all the same
     };
     for (const auto& [line, message] : cases) {
-        EXPECT_EQ(errorOf([&] { readHeader(line); }), message) << line;
+        EXPECT_EQ(errorOf([&line = line] { readHeader(line); }), message) << line;
     }
 }
 

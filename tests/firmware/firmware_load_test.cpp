@@ -191,7 +191,7 @@ TEST(FirmwareKeySetting, MalformedValueSaysSoAndNeverShowsTheValue) {
         {"ABCDEF0123456789 BCDEF0123456789", "PROGRAM_SOFTWARE_FIRMWARE_KEY must be 32 hexadecimal digits; it holds another character"},
     };
     for (const auto& [value, message] : cases) {
-        EXPECT_EQ(errorOf([&] { parseFirmwareKey(value); }), message) << value;
+        EXPECT_EQ(errorOf([&value = value] { parseFirmwareKey(value); }), message) << value;
     }
 }
 
