@@ -65,13 +65,13 @@ public:
         std::string pattern = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
         const int descriptor = ::mkstemp(pattern.data());
         if (descriptor < 0) {
-            throw CommandFailure("Cannot create file " + target.string() + ": " + std::strerror(errno));
+            throw CommandFailure("Cannot create file " + pathText(target) + ": " + std::strerror(errno));
         }
         path_ = pattern;
         if (::close(descriptor) != 0) {
             const std::string reason = std::strerror(errno);
             discard();
-            throw CommandFailure("Cannot create file " + target.string() + ": " + reason);
+            throw CommandFailure("Cannot create file " + pathText(target) + ": " + reason);
         }
     }
     ~SiblingTemporary() {
@@ -86,7 +86,7 @@ public:
     void keepAs(const fs::path& target) {
         std::error_code error;
         fs::rename(path_, target, error);
-        if (error) throw CommandFailure("Cannot create file " + target.string() + ": " + error.message());
+        if (error) throw CommandFailure("Cannot create file " + pathText(target) + ": " + error.message());
         kept_ = true;
     }
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/hex_text.h"
+#include "common/path_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -318,17 +319,17 @@ SimState parseSimState(std::string_view text) {
 SimState loadSimStateFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        throw std::runtime_error("cannot open simulator state " + path.string());
+        throw std::runtime_error("cannot open simulator state " + pathText(path));
     }
     std::ostringstream text;
     text << file.rdbuf();
     if (file.bad() || text.fail()) {
-        throw std::runtime_error("cannot read simulator state " + path.string());
+        throw std::runtime_error("cannot read simulator state " + pathText(path));
     }
     try {
         return parseSimState(text.str());
     } catch (const std::runtime_error& error) {
-        throw std::runtime_error(path.string() + ": " + error.what());
+        throw std::runtime_error(pathText(path) + ": " + error.what());
     }
 }
 
@@ -374,12 +375,12 @@ void saveSimStateFile(const SimState& state, const std::filesystem::path& path) 
     const std::string text = formatSimState(state);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) {
-        throw std::runtime_error("cannot create simulator state " + path.string());
+        throw std::runtime_error("cannot create simulator state " + pathText(path));
     }
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
     file.close();
     if (file.fail()) {
-        throw std::runtime_error("cannot write simulator state " + path.string());
+        throw std::runtime_error("cannot write simulator state " + pathText(path));
     }
 }
 
