@@ -1,5 +1,7 @@
 #include "app/device_backend.h"
 
+#include <stdexcept>
+
 #include "link/hidapi_controller.h"
 #include "sim/recording_pause.h"
 #include "sim/sim_controller.h"
@@ -10,9 +12,23 @@ DeviceBackend::~DeviceBackend() = default;
 
 std::unique_ptr<DeviceBackend> DeviceBackend::hardware() {
     std::unique_ptr<DeviceBackend> backend(new DeviceBackend);
-    backend->controller_ = std::make_unique<link::HidapiController>();
+    backend->createController_ = [] { return std::make_unique<link::HidapiController>(); };
     backend->pause_ = link::sleepingPause();
     return backend;
+}
+
+link::HidController& DeviceBackend::controller() {
+    if (controller_ == nullptr) {
+        if (!createController_) throw std::logic_error("the HID controller was shut down");
+        controller_ = createController_();
+    }
+    return *controller_;
+}
+
+void DeviceBackend::endDeviceWork() {
+    if (adapter_ != nullptr) return;
+    controller_.reset();
+    createController_ = nullptr;
 }
 
 std::unique_ptr<DeviceBackend> DeviceBackend::simulated(sim::SimState state, Timing timing) {

@@ -1,6 +1,7 @@
 // Process entry: the application object and its title, the main window
 // Form1 on its device backend (USB, or the simulated adapter with
-// --simulate), the confirmation dialog Form2 (hidden), then the event loop.
+// --simulate, with the "Simulated adapter" window beside it), the
+// confirmation dialog Form2 (hidden), then the event loop.
 // An error while the windows are created is shown and ends the process.
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "app/command_line.h"
 #include "app/device_backend.h"
 #include "app/error_display.h"
+#include "app/simulator_window.h"
 #include "app/t_form1.h"
 #include "app/t_form2.h"
 #include "cipher/error_reporter.h"
@@ -82,6 +84,11 @@ int main(int argc, char** argv) {
 
     QObject::connect(form1.get(), &ps::app::TForm1::closed, &application, &QCoreApplication::quit);
     form1->show();
+    if (options.simulate) {
+        auto* simulatorWindow = new ps::app::SimulatorWindow(form1->deviceWorker(), form1.get());  // owned by Form1
+        simulatorWindow->placeBeside(*form1);
+        simulatorWindow->show();
+    }
 
     int exitCode = 0;
     if (options.screenshotFile) {
@@ -98,7 +105,8 @@ int main(int argc, char** argv) {
 
     if (options.saveSimulationStateFile) {
         // The state as the run left it, written before the window (which
-        // owns the simulator) goes.
+        // owns the simulator) goes, once the device worker has stopped.
+        form1->deviceWorker().stop();
         try {
             ps::sim::saveSimStateFile(form1->backend().simulatedAdapter()->state(),
                                       toPath(*options.saveSimulationStateFile));

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -21,6 +23,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "app/after_first_frame.h"
 #include "app/artwork.h"
 #include "app/corner_button.h"
 #include "app/error_display.h"
@@ -229,6 +232,14 @@ TForm1::TForm1(std::unique_ptr<DeviceBackend> backend, QWidget* parent)
         if (QWindow* window = windowHandle()) window->startSystemMove();
     };
     openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    confirmCloseDuringUpdate = [this] {
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+                        QString::fromLatin1(kCloseDuringUpdateQuestion), QMessageBox::Yes | QMessageBox::No, this);
+        box.setObjectName(QStringLiteral("closeDuringUpdate"));
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    };
 
     cxpgcntrl2 = placed(new PageControl(this), "cxpgcntrl2", -8, 0, 760, 673);
     cxtbsht5 = cxpgcntrl2->addPage(QStringLiteral("cxtbsht5"), QStringLiteral("cxtbsht5"));
@@ -247,8 +258,11 @@ TForm1::TForm1(std::unique_ptr<DeviceBackend> backend, QWidget* parent)
 
     FormCreate();
 
-    // Devices already attached arrive once the event loop runs.
-    QTimer::singleShot(0, this, [this] { guarded([this] { refreshDevices(); }); });
+    // Devices already attached arrive once the window shows (the adapter's
+    // set-up does not hold up the first frame).
+    QTimer::singleShot(0, this, [this] {
+        afterFirstFrame(this, [this] { guarded([this] { refreshDevices(); }); });
+    });
     if (backend_->needsHotplugWatch()) {
         hotplug_ = std::make_unique<HotplugWatcher>([this] { refreshDevices(); });
     }
@@ -267,11 +281,11 @@ void TForm1::collectEditorWidgets() {
 
 void TForm1::createCore() {
     const firmware::FrontEnd frontEnd{*memoLog_, *this, *tmr1, *this, *this, *this};
-    programmer_ = std::make_unique<firmware::ServoProgrammer>(backend_->controller(), backend_->pause(), frontEnd,
-                                                              decimalSeparatorOf(QLocale()));
-    // The programmer registered itself; the window takes the notifications
-    // so that they run guarded and the editor is mirrored afterwards.
-    backend_->controller().setListener(this);
+    worker_ = std::make_unique<DeviceWorker>(*backend_, frontEnd, decimalSeparatorOf(QLocale()));
+    QObject::connect(worker_.get(), &DeviceWorker::editorChanged, this,
+                     [this](const params::EditorState& editor) { showEditor(editor); });
+    QObject::connect(worker_.get(), &DeviceWorker::commandRunningChanged, this,
+                     [this](bool running) { showCommandRunning(running); });
 }
 
 void TForm1::createMainPage() {
@@ -587,7 +601,7 @@ void TForm1::bindEvents() {
                          [this, component = component] { guarded([&] { checkBoxClicked(component); }); });
     }
     QObject::connect(cbbLostPPM, &QComboBox::currentIndexChanged, this, [this](int item) {
-        guarded([&] { editorChanged([&](params::EditorState& editor) { editor.setLostPpmItem(item); }); });
+        guarded([&] { editorChanged([item](params::EditorState& editor) { editor.setLostPpmItem(item); }); });
     });
     const std::pair<SpinEdit*, params::SpinEdit> edits[] = {
         {edtL1Time, params::SpinEdit::edtL1Time}, {edtL2Time, params::SpinEdit::edtL2Time},
@@ -596,7 +610,9 @@ void TForm1::bindEvents() {
     };
     for (const auto& [edit, component] : edits) {
         QObject::connect(edit, &SpinEdit::valueChanged, this, [this, component = component](double value) {
-            guarded([&] { editorChanged([&](params::EditorState& editor) { editor.setValue(component, value); }); });
+            guarded([&] {
+                editorChanged([component, value](params::EditorState& editor) { editor.setValue(component, value); });
+            });
         });
     }
 
@@ -675,9 +691,9 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
-    // The core's destruction checks the held adapter back in; no notification
-    // may reach the window afterwards.
-    programmer_.reset();
+    // The core's destruction (on the worker) checks the held adapter back in;
+    // no notification reaches the window afterwards.
+    if (worker_ != nullptr) worker_->stop();
     hotplug_.reset();
 }
 
@@ -710,8 +726,19 @@ void TForm1::setInfoLabel(ps::link::InfoLabel label, const std::string& text) {
 ps::link::PollTimer& TForm1::pollTimer() { return *tmr1; }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (worker_ != nullptr && worker_->updateRunning()) {
+        if (!confirmCloseDuringUpdate || !confirmCloseDuringUpdate()) {
+            event->ignore();
+            return;
+        }
+    }
     QWidget::closeEvent(event);
-    if (event->isAccepted()) emit closed();
+    if (!event->isAccepted()) return;
+    // The window's end is the application's: a running command ends after
+    // its current exchange and the adapter goes back, before anything else
+    // (saving the simulator's state) looks at the devices.
+    if (worker_ != nullptr) worker_->stop();
+    emit closed();
 }
 
 void TForm1::img1MouseDown() {
@@ -735,45 +762,63 @@ void TForm1::btn3Click() {}
 
 void TForm1::btn4Click() {}
 
-template <typename Call>
-void TForm1::runCore(Call&& call) {
-    if (programmer_ == nullptr) return;
-    try {
-        call(*programmer_);
-    } catch (...) {
-        // What the command changed before it failed is shown all the same.
-        showEditor();
-        throw;
+void TForm1::runCommand(DeviceWorker::Job job, DeviceWorker::Work work) {
+    if (worker_ == nullptr || worker_->stopped()) return;
+    if (worker_->commandRunning()) {
+        QApplication::beep();
+        return;
     }
-    showEditor();
+    worker_->post(job, std::move(work));
 }
 
-template <typename Change>
-void TForm1::editorChanged(Change&& change) {
-    runCore([&](firmware::ServoProgrammer& core) { change(core.editor); });
+void TForm1::editorChanged(std::function<void(params::EditorState&)> change) {
+    if (worker_ == nullptr || worker_->stopped()) return;
+    if (worker_->commandRunning()) {
+        // The command works on the editor as it was when clicked.
+        showEditor();
+        return;
+    }
+    worker_->post(DeviceWorker::Job::Edit,
+                  [change = std::move(change)](firmware::ServoProgrammer& core) { change(core.editor); });
+}
+
+void TForm1::showCommandRunning(bool running) {
+    if (running) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
 }
 
 void TForm1::showEditor() {
-    if (programmer_ == nullptr) return;
-    const params::EditorState& editor = programmer_->editor;
+    if (worker_ != nullptr) showEditor(worker_->editor());
+}
+
+void TForm1::showEditor(const params::EditorState& editor) {
+    // A poll tick or a command usually changes nothing or a few controls:
+    // setting the others again would only cost their repaints.
     for (std::size_t index = 0; index < trackBars_.size(); ++index) {
+        const int position = editor.position(static_cast<params::TrackBar>(index));
+        if (trackBars_[index]->value() == position) continue;
         const QSignalBlocker blocker(trackBars_[index]);
-        trackBars_[index]->setValue(editor.position(static_cast<params::TrackBar>(index)));
+        trackBars_[index]->setValue(position);
     }
-    rztrPPM->setHidden(!editor.ppmVisible());
+    if (rztrPPM->isHidden() == editor.ppmVisible()) rztrPPM->setHidden(!editor.ppmVisible());
     for (std::size_t index = 0; index < checkBoxes_.size(); ++index) {
         const auto box = static_cast<params::CheckBox>(index);
-        const QSignalBlocker blocker(checkBoxes_[index]);
-        checkBoxes_[index]->setChecked(editor.checked(box));
-        checkBoxes_[index]->setEnabled(editor.enabled(box));
+        QCheckBox* const widget = checkBoxes_[index];
+        const QSignalBlocker blocker(widget);
+        if (widget->isChecked() != editor.checked(box)) widget->setChecked(editor.checked(box));
+        if (widget->testAttribute(Qt::WA_Disabled) == editor.enabled(box)) widget->setEnabled(editor.enabled(box));
     }
     for (std::size_t index = 0; index < spinEdits_.size(); ++index) {
         const auto edit = static_cast<params::SpinEdit>(index);
-        const QSignalBlocker blocker(spinEdits_[index]);
-        spinEdits_[index]->setValue(editor.value(edit));
-        spinEdits_[index]->setEnabled(editor.enabled(edit));
+        SpinEdit* const widget = spinEdits_[index];
+        const QSignalBlocker blocker(widget);
+        if (widget->value() != editor.value(edit)) widget->setValue(editor.value(edit));
+        if (widget->testAttribute(Qt::WA_Disabled) == editor.enabled(edit)) widget->setEnabled(editor.enabled(edit));
     }
-    {
+    if (cbbLostPPM->currentIndex() != editor.lostPpmItem()) {
         const QSignalBlocker blocker(cbbLostPPM);
         cbbLostPPM->setCurrentIndex(editor.lostPpmItem());
     }
@@ -785,12 +830,12 @@ void TForm1::showEditor() {
 
 void TForm1::trackBarMoved(params::TrackBar bar) {
     const int position = trackBars_[static_cast<std::size_t>(bar)]->value();
-    editorChanged([&](params::EditorState& editor) { editor.setPosition(bar, position); });
+    editorChanged([bar, position](params::EditorState& editor) { editor.setPosition(bar, position); });
 }
 
 void TForm1::checkBoxClicked(params::CheckBox box) {
     const bool checked = checkBoxes_[static_cast<std::size_t>(box)]->isChecked();
-    editorChanged([&](params::EditorState& editor) { editor.setChecked(box, checked); });
+    editorChanged([box, checked](params::EditorState& editor) { editor.setChecked(box, checked); });
 }
 
 void TForm1::rztrAngleChange() { trackBarMoved(params::TrackBar::rztrAngle); }
@@ -816,52 +861,36 @@ void TForm1::ckNBClick() { checkBoxClicked(params::CheckBox::ckNB); }
 void TForm1::ckSSRClick() { checkBoxClicked(params::CheckBox::ckSSR); }
 
 void TForm1::imgReadClick() {
-    runCore([](firmware::ServoProgrammer& core) { core.session.imgReadClick(); });
+    runCommand(DeviceWorker::Job::Command, [](firmware::ServoProgrammer& core) { core.session.imgReadClick(); });
 }
 
 void TForm1::img5Click() {
-    runCore([](firmware::ServoProgrammer& core) { core.session.img5Click(); });
+    runCommand(DeviceWorker::Job::Command, [](firmware::ServoProgrammer& core) { core.session.img5Click(); });
 }
 
 void TForm1::imgOpenClick() {
-    runCore([](firmware::ServoProgrammer& core) { core.session.imgOpenClick(); });
+    runCommand(DeviceWorker::Job::Command, [](firmware::ServoProgrammer& core) { core.session.imgOpenClick(); });
 }
 
 void TForm1::imgSaveClick() {
-    runCore([](firmware::ServoProgrammer& core) { core.session.imgSaveClick(); });
+    runCommand(DeviceWorker::Job::Command, [](firmware::ServoProgrammer& core) { core.session.imgSaveClick(); });
 }
 
 void TForm1::vgcrnrbtnCornerButton9Click() {
-    runCore([](firmware::ServoProgrammer& core) { core.session.vgcrnrbtnCornerButton9Click(); });
+    runCommand(DeviceWorker::Job::Command,
+               [](firmware::ServoProgrammer& core) { core.session.vgcrnrbtnCornerButton9Click(); });
 }
 
 void TForm1::imgUPFClick() {
-    runCore([](firmware::ServoProgrammer& core) { core.update.imgUPFClick(); });
+    runCommand(DeviceWorker::Job::Update, [](firmware::ServoProgrammer& core) { core.update.imgUPFClick(); });
 }
 
 void TForm1::tmr1Timer() {
-    runCore([](firmware::ServoProgrammer& core) { core.session.tmr1Timer(); });
-}
-
-void TForm1::jv1Arrival(ps::link::HidDevice& device) {
-    runCore([&](firmware::ServoProgrammer& core) { core.attachment.jv1Arrival(device); });
-}
-
-void TForm1::jv1DeviceUnplug(ps::link::HidDevice& device) {
-    runCore([&](firmware::ServoProgrammer& core) { core.attachment.jv1DeviceUnplug(device); });
-}
-
-void TForm1::onArrival(ps::link::HidDevice& device) {
-    guarded([&] { jv1Arrival(device); });
-}
-
-void TForm1::onDeviceUnplug(ps::link::HidDevice& device) {
-    guarded([&] { jv1DeviceUnplug(device); });
+    if (worker_ != nullptr) worker_->tick();
 }
 
 void TForm1::refreshDevices() {
-    if (programmer_ == nullptr) return;
-    backend_->controller().refresh();
+    if (worker_ != nullptr) worker_->refreshDevices();
 }
 
 void TForm1::showEditorPage(params::EditorPage page) {

@@ -9,15 +9,21 @@
 // each is entered through guarded() where it is connected, so an exception
 // ends the handler and is shown by the standard error display.
 //
-// The window owns its device backend (HID controller and pauses) and the one
-// ServoProgrammer, the core it is the front end of: its message log (the
-// memo cxm1), link display (indicator, six information labels), poll timer
-// (tmr1), editor page and DEFAULT button, file dialogs (dlgOpen1, dlgSave1)
-// and confirmation dialog (Form2). The editor widgets mirror the core's
-// editor model: after every core call they are set from the model with their
-// signals blocked, and a user's change of a widget goes to the model's setter
-// first. The core is destroyed before the backend, so the held adapter goes
-// back to the controller before the controller ends.
+// The window owns its device backend (HID controller and pauses) and the
+// device worker (app/device_worker.h), the thread that owns the core the
+// window is the front end of and makes every exchange with the adapter. The
+// window is the core's message log (the memo cxm1), link display (indicator,
+// six information labels), poll timer (tmr1), editor page and DEFAULT button,
+// file dialogs (dlgOpen1, dlgSave1) and confirmation dialog (Form2); the
+// worker's calls to them arrive as queued calls on the GUI thread, in order.
+// The editor widgets mirror the worker's editor model: after a job that
+// changed it they are set from its copy with their signals blocked (only the
+// controls whose values differ), and a user's change of a widget is posted
+// to the model's setter. While a command runs the window keeps repainting,
+// shows a busy cursor and refuses another command at once; the editor takes
+// no edit then, so WRITE, SAVE and UPF work on the editor as it was when
+// clicked. The worker is stopped before the backend goes, so the held adapter
+// goes back to the controller before the controller ends.
 
 #include <array>
 #include <functional>
@@ -28,6 +34,7 @@
 #include <QWidget>
 
 #include "app/device_backend.h"
+#include "app/device_worker.h"
 #include "app/log_memo.h"
 #include "firmware/confirmation.h"
 #include "firmware/servo_programmer.h"
@@ -64,7 +71,6 @@ class TrackBar;
 
 class TForm1 : public QWidget,
                public ps::link::LinkDisplay,
-               public ps::link::HidControllerListener,
                public ps::params::ParamsDisplay,
                public ps::params::FileChooser,
                public ps::firmware::ConfirmationDialog {
@@ -75,12 +81,19 @@ public:
     // The first line of the log after start.
     static constexpr const char* kVersionText = "V0.147";
 
-    // Builds the window in its design state, creates the core on `backend`
-    // and runs FormCreate. Nothing is exchanged yet: the first look for
-    // devices runs once the event loop does (devices present at start
-    // arrive then); on hardware a hotplug watcher looks again whenever
-    // devices come or go. An exception from FormCreate leaves the
-    // constructor (start-up shows it and ends).
+    // The question EXIT and the window system's close ask while a firmware
+    // update runs.
+    static constexpr const char* kCloseDuringUpdateQuestion =
+        "A firmware update is running. Closing now can leave the servo without working firmware. Close anyway?";
+
+    // Builds the window in its design state, starts the device worker with
+    // the core on `backend` and runs FormCreate. Nothing is exchanged yet:
+    // the first look for devices runs once the window has painted its first
+    // frame, or once the event loop runs when it is not shown (devices
+    // present at start arrive then); on hardware a hotplug watcher looks
+    // again whenever devices come or go. An exception from the HID library's
+    // set-up or from FormCreate leaves the constructor (start-up shows it
+    // and ends).
     explicit TForm1(std::unique_ptr<DeviceBackend> backend, QWidget* parent = nullptr);
     // Runs FormDestroy.
     ~TForm1() override;
@@ -213,8 +226,9 @@ public:
 
     // ---- Handlers and operations ----
     void FormCreate();
-    // Destroys the core: the held adapter's device object goes back to the
-    // controller, and the hotplug watcher stops.
+    // Stops the device worker and destroys the core: the held adapter's
+    // device object goes back to the controller, and the hotplug watcher
+    // stops.
     void FormDestroy();
     // Starts moving the window with the pointer (img1, img2; any button).
     void img1MouseDown();
@@ -247,16 +261,15 @@ public:
     void ckNBClick();
     void ckSSRClick();
 
-    // Commands and notifications, run by the core.
+    // Commands, run by the core on the device worker. A command clicked
+    // while another runs is refused at once (it is not run later).
     void imgReadClick();                 // READ
     void img5Click();                    // WRITE
     void imgOpenClick();                 // OPEN
     void imgSaveClick();                 // SAVE
     void vgcrnrbtnCornerButton9Click();  // DEFAULT
     void imgUPFClick();                  // UPF
-    void tmr1Timer();                    // servo poll
-    void jv1Arrival(ps::link::HidDevice& device);
-    void jv1DeviceUnplug(ps::link::HidDevice& device);
+    void tmr1Timer();                    // servo poll (see DeviceWorker::tick)
 
     // Links and the demonstration page.
     void img8Click();
@@ -271,17 +284,23 @@ public:
     void vgcmbtrckbrComboTrackBar1Change();
     void vgcrnrbtnCornerButton7MouseEnter();
 
-    // Looks at the attached devices and reports arrivals and removals to
-    // the core (the hotplug watcher's and the first look's handler).
+    // Has the device worker look at the attached devices and report arrivals
+    // and removals to the core (the hotplug watcher's and the first look's
+    // handler).
     void refreshDevices();
-    // Sets every editor widget from the model, signals blocked: positions,
+    // Sets the editor widgets from `editor`, signals blocked: positions,
     // check and enabled states, the drop-down item, spin values (as the
     // program sets them, unlimited), value label texts, rztrPPM hidden.
+    // Only controls whose shown value differs are touched.
+    void showEditor(const ps::params::EditorState& editor);
+    // The same with the worker's model as last reported.
     void showEditor();
 
     // ---- The core and what it runs on ----
-    // Valid until FormDestroy.
-    ps::firmware::ServoProgrammer& programmer() { return *programmer_; }
+    // The core on the device worker, for tests: look into it only while the
+    // worker is idle (deviceWorker().idle()). Valid until FormDestroy.
+    ps::firmware::ServoProgrammer& programmer() { return *worker_->core(); }
+    DeviceWorker& deviceWorker() { return *worker_; }
     DeviceBackend& backend() { return *backend_; }
     // The hotplug watcher, or nullptr (simulated devices, or after FormDestroy).
     HotplugWatcher* hotplugWatcher() { return hotplug_.get(); }
@@ -291,10 +310,6 @@ public:
     ps::link::PollTimer& pollTimer();
     void showConnection(bool connected) override { ShowConnection(connected); }
     void setInfoLabel(ps::link::InfoLabel label, const std::string& text) override;
-
-    // The controller's notifications: jv1Arrival / jv1DeviceUnplug, guarded.
-    void onArrival(ps::link::HidDevice& device) override;
-    void onDeviceUnplug(ps::link::HidDevice& device) override;
 
     // cxpgcntrl1 shows cxtbsht1 (FamilyA) or cxtbsht4 (FamilyB).
     void showEditorPage(ps::params::EditorPage page) override;
@@ -328,6 +343,9 @@ public:
     // replace them. The defaults ask the window system and the desktop.
     std::function<void()> startWindowMove;
     std::function<void(const QUrl&)> openUrl;
+    // Asks kCloseDuringUpdateQuestion; true closes. The default is a modal
+    // message box with Yes and No, No the default answer.
+    std::function<bool()> confirmCloseDuringUpdate;
 
 signals:
     // The window was closed (EXIT or the window system); the application ends.
@@ -350,13 +368,14 @@ private:
     void collectEditorWidgets();
     void createCore();
 
-    // Runs `call` on the core, then mirrors the editor model into the
-    // widgets (also when the call throws). Does nothing after FormDestroy.
-    template <typename Call>
-    void runCore(Call&& call);
-    // A user's change of an editor widget: the model's setter, then the mirror.
-    template <typename Change>
-    void editorChanged(Change&& change);
+    // Posts `work` to the device worker, unless a command runs (refused
+    // with a beep) or FormDestroy has run.
+    void runCommand(DeviceWorker::Job job, DeviceWorker::Work work);
+    // A user's change of an editor widget, posted to the model's setter.
+    // While a command runs the widget is set back instead.
+    void editorChanged(std::function<void(ps::params::EditorState&)> change);
+    // Busy cursor over the window while a command runs.
+    void showCommandRunning(bool running);
     void trackBarMoved(ps::params::TrackBar bar);
     void checkBoxClicked(ps::params::CheckBox box);
     std::optional<std::string> runFileDialog(FileDialogSettings& settings, bool save);
@@ -371,11 +390,11 @@ private:
     ps::params::FileChooser* fileChooser_ = nullptr;
     ps::firmware::ConfirmationDialog* confirmation_ = nullptr;
 
-    // Destroyed in reverse order: the core, then the watcher, then the
-    // controller it used.
+    // Destroyed in reverse order: the worker with the core, then the
+    // watcher, then the controller they used.
     std::unique_ptr<DeviceBackend> backend_;
     std::unique_ptr<HotplugWatcher> hotplug_;
-    std::unique_ptr<ps::firmware::ServoProgrammer> programmer_;
+    std::unique_ptr<DeviceWorker> worker_;
 };
 
 }  // namespace ps::app

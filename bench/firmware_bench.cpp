@@ -19,9 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "cipher/txaes.h"
-#include "firmware/firmware_key.h"
-#include "tests/firmware/hex_records.h"
+#include "bench/large_firmware.h"
 #include "tests/firmware/update_rig.h"
 
 namespace {
@@ -30,8 +28,6 @@ namespace fs = std::filesystem;
 using ps::firmware::testing::UpdateRig;
 
 constexpr int kRecords = 4096;
-constexpr int kDataBytes = 16;
-constexpr int kEraseLines = 64;  // one per KiB
 
 struct Workspace {
     fs::path directory;
@@ -57,37 +53,12 @@ bool prepare() {
         std::fprintf(stderr, "cannot create %s: %s\n", space.directory.c_str(), error.message().c_str());
         return false;
     }
-    std::string plaintext = "@0A01SVA-1509\r\n";
-    for (int page = 0; page < kEraseLines; ++page) {
-        char line[16];
-        std::snprintf(line, sizeof line, "$%02X00\r\n", page * 4);
-        plaintext += line;
-    }
-    plaintext += ":020000040000FA\r\n";
-    for (int record = 0; record < kRecords; ++record) {
-        plaintext += ps::firmware::testing::dataRecord(static_cast<std::uint16_t>(record * kDataBytes), kDataBytes,
-                                                       static_cast<std::uint8_t>(record * 7)) +
-                     "\r\n";
-    }
-    plaintext += ":00000001FF\r\n";
-    space.lines = 1 + kEraseLines + 1 + kRecords + 1;
-
-    const fs::path plain = space.directory / "firmware.txt";
-    {
-        std::ofstream stream(plain, std::ios::binary);
-        stream << plaintext;
-        if (!stream.good()) {
-            std::fprintf(stderr, "cannot write %s\n", plain.c_str());
-            return false;
-        }
-    }
-    space.sfw = (space.directory / "firmware.sfw").string();
-    ps::cipher::TXAes cipher;
-    const ps::firmware::FirmwareKey key = ps::firmware::defaultFirmwareKey();
-    if (!cipher.AESEncFile(plain, space.sfw, key.data())) {
-        std::fprintf(stderr, "cannot encrypt %s\n", plain.c_str());
+    const ps::bench::LargeFirmware firmware = ps::bench::writeLargeFirmware(space.directory, kRecords);
+    if (firmware.sfw.empty()) {
         return false;
     }
+    space.sfw = firmware.sfw;
+    space.lines = firmware.lines;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #ifndef _WIN32
 #include <sys/types.h>
@@ -165,6 +166,31 @@ int TXAes::AESDecData(const std::uint8_t* source, std::size_t size, std::vector<
     }
     plain.resize(static_cast<std::size_t>(std::max<std::int32_t>(plainLength, 0)));
     return kDecFileOk;
+}
+
+bool TXAes::AESEncData(const std::uint8_t* source, std::size_t size, std::vector<std::uint8_t>& encrypted,
+                       const std::uint8_t* key) const {
+    encrypted.clear();
+    // The header stores L in 31 bits.
+    if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        return false;
+    }
+    aes_ctx context;
+    if (!aes_enc_key(key, keyLen_, context)) {
+        return false;
+    }
+    const auto plainLength = static_cast<std::int32_t>(size);
+    std::vector<std::uint8_t> file(static_cast<std::size_t>(layout::cipherFileSize(plainLength)), 0);
+    AesBlock header = layout::makeHeader(plainLength);
+    std::copy_n(source, size, file.begin() + static_cast<std::ptrdiff_t>(layout::kContentOffset));
+    AesBlock chain = layout::kInitialVector;
+    std::uint8_t* content = file.data() + layout::kContentOffset;
+    if (!aes_enc_blk(header.data(), file.data() + layout::kHeaderOffset, context) ||
+        !aes_enc_cbc(content, content, file.size() - layout::kContentOffset, chain, context)) {
+        return false;
+    }
+    encrypted = std::move(file);
+    return true;
 }
 
 bool TXAes::AESEncFile(const std::filesystem::path& source, const std::filesystem::path& destination,

@@ -65,6 +65,12 @@ public:
     int AESDecData(const std::uint8_t* source, std::size_t size, std::vector<std::uint8_t>& plain,
                    const std::uint8_t* key) const;
 
+    // Encrypts `size` plain bytes at `source` into a whole cipher file in
+    // `encrypted` (the layout AESEncFile writes). False, with `encrypted`
+    // empty, when size is 2 GiB or more or libcrypto fails.
+    bool AESEncData(const std::uint8_t* source, std::size_t size, std::vector<std::uint8_t>& encrypted,
+                    const std::uint8_t* key) const;
+
     // Encrypts the plain file source into the cipher file destination (created
     // or truncated). The source is opened for reading and updating (so a
     // read-only source is refused), though it is only read. Returns false when

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "cli/cli_error.h"
+#include "common/user_file.h"
 #include "params/param_block.h"
 
 namespace ps::cli {
@@ -30,6 +31,11 @@ void requireExistingFile(const std::string& path, const std::string& kind) {
     }
     if (std::filesystem::is_directory(status)) {
         throw UsageError("Cannot open file " + path + ": it is a directory. Give the path of a " + kind + ".");
+    }
+    // A FIFO, socket or device would be waited on, or read as endless bytes.
+    if (!std::filesystem::is_regular_file(status)) {
+        throw UsageError("Cannot open file " + path + ": it is " + files::fileKindText(status.type()) +
+                         ", not a regular file. Give the path of a " + kind + ".");
     }
 }
 

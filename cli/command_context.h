@@ -41,8 +41,10 @@ struct CommandContext {
     void warn(const std::string& message) const;
 };
 
-// Throws UsageError when `path` names no file: "Cannot open file <path>",
-// why, and what to give instead (`kind`, e.g. "*.svo file").
+// Throws UsageError when `path` names no regular file (missing, a
+// directory, a FIFO, socket or device): "Cannot open file <path>", why, and
+// what to give instead (`kind`, e.g. "*.svo file"). Symbolic links are
+// followed.
 void requireExistingFile(const std::string& path, const std::string& kind);
 
 // Warns when a configuration file is not exactly one block long: OPEN takes

@@ -14,6 +14,7 @@
 #include "cli/servo_commands.h"
 #include "cli/simulation.h"
 #include "cli/terminal_log.h"
+#include "firmware/firmware_error.h"
 
 namespace ps::cli {
 
@@ -229,9 +230,14 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     } catch (const UsageError& error) {
         status = ExitStatus::usage;
         problem = error.what();
+    } catch (const firmware::FirmwareError& error) {
+        // A damaged or foreign firmware file, or a malformed key setting:
+        // bad input, with the core's own text.
+        status = ExitStatus::usage;
+        problem = error.what();
     } catch (const std::exception& error) {
-        // CommandFailure, and the core's run-time errors (a file that cannot
-        // be opened, a bad firmware line) with their own text.
+        // CommandFailure, and the core's other run-time errors (a file that
+        // cannot be opened or written) with their own text.
         status = ExitStatus::failure;
         problem = error.what();
     }

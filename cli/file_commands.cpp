@@ -1,23 +1,14 @@
 #include "cli/file_commands.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <system_error>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include "cipher/txaes.h"
 #include "cli/block_comparison.h"
 #include "cli/cli_error.h"
 #include "cli/settings_listing.h"
-#include "common/path_text.h"
 #include "common/user_file.h"
 #include "firmware/firmware_file.h"
 #include "firmware/firmware_key.h"
@@ -55,52 +46,6 @@ std::string byteText(std::uint8_t byte) {
     std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(byte));
     return text;
 }
-
-// A new, empty file next to `target`, readable by the user only (it may hold
-// a firmware plaintext), removed again unless kept.
-class SiblingTemporary {
-public:
-    explicit SiblingTemporary(const fs::path& target) {
-        const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
-        std::string pattern = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
-        const int descriptor = ::mkstemp(pattern.data());
-        if (descriptor < 0) {
-            throw CommandFailure("Cannot create file " + pathText(target) + ": " + std::strerror(errno));
-        }
-        path_ = pattern;
-        if (::close(descriptor) != 0) {
-            const std::string reason = std::strerror(errno);
-            discard();
-            throw CommandFailure("Cannot create file " + pathText(target) + ": " + reason);
-        }
-    }
-    ~SiblingTemporary() {
-        if (!kept_) discard();
-    }
-    SiblingTemporary(const SiblingTemporary&) = delete;
-    SiblingTemporary& operator=(const SiblingTemporary&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-    // Renames the file to `target`, replacing it; throws CommandFailure.
-    void keepAs(const fs::path& target) {
-        std::error_code error;
-        fs::rename(path_, target, error);
-        if (error) throw CommandFailure("Cannot create file " + pathText(target) + ": " + error.message());
-        kept_ = true;
-    }
-
-private:
-    void discard() noexcept {
-        std::error_code error;
-        if (!fs::remove(path_, error) && error) {
-            std::fprintf(stderr, "warning: cannot remove %s: %s\n", pathText(path_).c_str(), error.message().c_str());
-        }
-    }
-
-    fs::path path_;
-    bool kept_ = false;
-};
 
 std::string decryptionProblem(int result) {
     switch (result) {
@@ -203,8 +148,13 @@ void sfwDecryptCommand(CommandContext& context, const std::string& input, const 
                                          plaintext, key.data());
     context.document["result"] = result;
     if (result != cipher::kDecFileOk) {
-        throw CommandFailure("Cannot decrypt firmware file " + input + " (decryption result " + std::to_string(result) +
-                             "): " + decryptionProblem(result) + ". " + output + " was not written.");
+        // A damaged or foreign file is bad input; only a failing cipher
+        // library is the command's own failure.
+        const std::string message = "Cannot decrypt firmware file " + input + " (decryption result " +
+                                    std::to_string(result) + "): " + decryptionProblem(result) + ". " + output +
+                                    " was not written.";
+        if (result == cipher::kDecFileFailed) throw CommandFailure(message);
+        throw UsageError(message);
     }
     try {
         files::createNewFile(output, std::string_view(reinterpret_cast<const char*>(plaintext.data()),
@@ -226,27 +176,26 @@ void sfwEncryptCommand(CommandContext& context, const std::string& input, const 
     requireDistinct(input, output);
     const firmware::FirmwareKey key = firmware::firmwareKeySetting();
 
-    std::ifstream source(input, std::ios::binary);
-    if (!source.is_open()) throw CommandFailure("Cannot open file " + input);
-    const std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
-    if (source.bad()) throw CommandFailure("Cannot read file " + input);
-
-    // The cipher opens its source for update as well: it works on a private
-    // copy, so a read-only plaintext can be encrypted too.
-    SiblingTemporary copy{fs::path(output)};
-    {
-        std::ofstream copyStream(copy.path(), std::ios::binary | std::ios::trunc);
-        copyStream.write(text.data(), static_cast<std::streamsize>(text.size()));
-        copyStream.close();
-        if (!copyStream) throw CommandFailure("Cannot create file " + output + ": writing a working copy failed");
+    std::string text;
+    try {
+        text = files::readRegularFile(input, firmware::kMaxFirmwareFileSize);
+    } catch (const files::UserFileError& error) {
+        throw UsageError("Cannot encrypt " + input + ": it " + error.what() + ". " + output + " was not written.");
     }
-    SiblingTemporary encrypted{fs::path(output)};
-    cipher::TXAes cipher;
-    cipher.SetKeyLen(static_cast<std::int32_t>(key.size()));
-    if (!cipher.AESEncFile(copy.path(), encrypted.path(), key.data())) {
-        throw CommandFailure("Cannot encrypt " + input + " into " + output + ". " + output + " was not written.");
+    // The output is checked before the work and replaced whole at the end.
+    try {
+        files::FileReplacement file(output);
+        std::vector<std::uint8_t> encrypted;
+        cipher::TXAes cipher;
+        cipher.SetKeyLen(static_cast<std::int32_t>(key.size()));
+        if (!cipher.AESEncData(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), encrypted,
+                               key.data())) {
+            throw CommandFailure("Cannot encrypt " + input + " into " + output + ". " + output + " was not written.");
+        }
+        file.commit(std::string_view(reinterpret_cast<const char*>(encrypted.data()), encrypted.size()));
+    } catch (const files::UserFileError& error) {
+        throw CommandFailure("Cannot create file " + output + ": it " + error.what() + ".");
     }
-    encrypted.keepAs(output);
     context.document["output"] = output;
 }
 

@@ -22,11 +22,12 @@ void diffCommand(CommandContext& context, const std::string& first, const std::s
 // Decrypts a *.sfw file into its plaintext, in memory. Only a decryption
 // that succeeded is written, to `output` as a new file (created exclusively,
 // readable by the user only; an existing name, a symbolic link included, is
-// refused with UsageError). Otherwise nothing is written and
-// CommandFailure says why.
+// refused with UsageError). Otherwise nothing is written, and UsageError (a
+// damaged or foreign file) or CommandFailure says why.
 void sfwDecryptCommand(CommandContext& context, const std::string& input, const std::string& output);
 
-// Encrypts a plaintext into a *.sfw file, likewise all or nothing.
+// Encrypts a plaintext into a *.sfw file, in memory; the output is replaced
+// whole or not at all (files::FileReplacement).
 void sfwEncryptCommand(CommandContext& context, const std::string& input, const std::string& output);
 
 }  // namespace ps::cli

@@ -17,4 +17,19 @@ std::string fileKindText(std::filesystem::file_type type) {
     }
 }
 
+FileReplacement::~FileReplacement() {
+    if (!done_) discardTemporary();
+}
+
+void FileReplacement::fail(const std::string& reason) {
+    discardTemporary();
+    done_ = true;
+    throw UserFileError(reason);
+}
+
+void replaceFile(const std::filesystem::path& path, std::string_view content) {
+    FileReplacement file(path);
+    file.commit(content);
+}
+
 }  // namespace ps::files

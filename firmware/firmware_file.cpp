@@ -1,5 +1,6 @@
 #include "firmware/firmware_file.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -27,6 +28,18 @@ std::string decryptionProblem(int result) {
         default:
             return "cannot be decrypted (result " + std::to_string(result) + ")";
     }
+}
+
+std::string hexByteText(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%.2x", value);
+    return text;
+}
+
+std::string addressText(unsigned address) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%.4X", address);
+    return text;
 }
 
 }  // namespace
@@ -58,20 +71,62 @@ std::vector<std::string> splitLines(std::string_view text) {
 
 FirmwareFile FirmwareFile::fromPlaintext(std::string_view plaintext) {
     FirmwareFile file;
+    // A zero byte may only pad the end: one inside the text is a garbled
+    // block, and ending the text there would drop every line after it.
+    const std::size_t zero = plaintext.find('\0');
+    if (zero != std::string_view::npos && plaintext.find_first_not_of('\0', zero) != std::string_view::npos) {
+        const std::vector<std::string> before = splitLines(plaintext.substr(0, zero));
+        const bool startsALine = zero == 0 || plaintext[zero - 1] == '\r' || plaintext[zero - 1] == '\n';
+        const std::size_t index = before.size() - (startsALine ? 0 : 1);
+        throw FirmwareError("firmware line " + std::to_string(index) +
+                            ": zero byte inside the text (only zero bytes at the very end are padding)");
+    }
     file.texts_ = splitLines(plaintext);
     if (file.texts_.empty()) {
         throw FirmwareError("firmware file is empty: it has no header line");
     }
     file.lines_.reserve(file.texts_.size());
+    // Which line wrote each 16-bit address first: the boot loader gets no
+    // extended addresses, so an image above 64 KiB would wrap around and
+    // overwrite what it wrote before.
+    constexpr std::uint32_t kUnwritten = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> writtenBy(0x10000, kUnwritten);
     for (std::size_t index = 0; index < file.texts_.size(); ++index) {
         try {
-            if (index == 0) {
-                file.header_ = readHeader(file.texts_[0]);
+            const std::string& text = file.texts_[index];
+            for (std::size_t position = 0; position < text.size(); ++position) {
+                const auto character = static_cast<unsigned char>(text[position]);
+                if (character < 0x20 || character > 0x7E) {
+                    throw FirmwareError("character " + std::to_string(position + 1) + " (" +
+                                        hexByteText(character) + ") is not printable ASCII");
+                }
             }
-            file.lines_.push_back(classifyLine(file.texts_[index]));
+            if (index == 0) {
+                file.header_ = readHeader(text);
+            }
+            FirmwareLine line = classifyLine(text);
+            if (line.isData) {
+                const unsigned start = line.recordBytes[record_layout::kAddressHighIndex] << 8 |
+                                       line.recordBytes[record_layout::kAddressLowIndex];
+                for (unsigned offset = 0; offset < line.dataLength(); ++offset) {
+                    const unsigned address = (start + offset) & 0xFFFFu;
+                    if (writtenBy[address] != kUnwritten) {
+                        throw FirmwareError("data record writes address " + addressText(address) +
+                                            " again, which line " + std::to_string(writtenBy[address]) +
+                                            " wrote already (no extended addresses: an image above 64 KiB "
+                                            "wraps around)");
+                    }
+                    writtenBy[address] = static_cast<std::uint32_t>(index);
+                }
+                file.hasData_ = true;
+            }
+            file.lines_.push_back(std::move(line));
         } catch (const FirmwareError& error) {
             throw FirmwareError("firmware line " + std::to_string(index) + ": " + error.what());
         }
+    }
+    if (!file.hasData_) {
+        throw FirmwareError("firmware file has no data record: there is nothing to write");
     }
     return file;
 }

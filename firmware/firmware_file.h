@@ -27,7 +27,8 @@ inline constexpr std::uintmax_t kMaxFirmwareFileSize = 16u * 1024u * 1024u;
 
 // The plaintext's lines in file order. A line ends at CR, at LF or at CR LF;
 // a break at the very end adds no empty line, an empty line between two
-// breaks is kept; a zero byte ends the text. Blanks are kept.
+// breaks is kept; a zero byte ends the text (fromPlaintext allows zero bytes
+// only as padding at the end). Blanks are kept.
 std::vector<std::string> splitLines(std::string_view text);
 
 class FirmwareFile {
@@ -49,10 +50,14 @@ public:
 
     // Splits, classifies and converts every line and reads the header from
     // line 0. Throws FirmwareError: "firmware file is empty" when there is no
-    // line, "firmware line J: <reason>" for the first malformed line (a pair
-    // that is not hexadecimal, in the header too; a data record refused by
-    // classifyLine). A header without "@" is not an error here (the update
-    // ends quietly on it).
+    // line; "firmware line J: <reason>" for the first line that holds a zero
+    // byte followed by anything but zero bytes (only trailing zero padding is
+    // allowed), a character outside printable ASCII (line breaks aside), a
+    // header pair that is not hexadecimal, a line classifyLine refuses, or a
+    // data record that writes a 16-bit address an earlier record wrote
+    // already; "firmware file has no data record" when no line writes
+    // anything. A header without "@" is not an error here (the update ends
+    // quietly on it).
     static FirmwareFile fromPlaintext(std::string_view plaintext);
 
     const FirmwareHeader& header() const { return header_; }
@@ -66,6 +71,7 @@ private:
     std::vector<std::string> texts_;
     std::vector<FirmwareLine> lines_;
     FirmwareHeader header_;
+    bool hasData_ = false;
 };
 
 }  // namespace ps::firmware

@@ -1,18 +1,23 @@
 #pragma once
 // One line of a firmware plaintext and what it asks of the boot loader.
 //
-//  - Erase line: any line containing "$". Its two argument bytes are the
-//    hexadecimal pairs at characters 2-3 and 4-5 (1-based).
-//  - Data line: any line containing ":" whose characters 8-9 are the text
-//    "00" (an Intel HEX data record, compared as text). Its record bytes are
-//    the pairs from character 2 on, (length - 1) / 2 of them: LL, address
-//    high, address low, type 0, LL data bytes, the record checksum.
-//  - Every other line (empty, neither "$" nor ":", Intel HEX records of other
-//    types such as end of file or extended addresses) carries no request.
-// A line may be both; it is then erased first and written second.
+//  - Erase line: any line containing "$". It must be "$" followed by exactly
+//    four hexadecimal digits (blanks after them allowed): its two argument
+//    bytes, characters 2-3 and 4-5 (1-based).
+//  - Intel HEX record: any line containing ":". It must be a well-formed
+//    record: ":" first, then pairs of hexadecimal digits (blanks after them
+//    allowed): LL, address high, address low, type, LL data bytes, checksum;
+//    a type from 00 to 05 with the length its type demands (01: 0, 02 and
+//    04: 2, 03 and 05: 4) and a correct checksum (two's complement of the
+//    sum of the other bytes), whatever its type.
+//  - Data line: a record of type 00. Its record bytes are sent; records of
+//    other types (end of file, extended or start addresses) carry no request.
+//  - Every other line (empty, neither "$" nor ":") carries no request.
+// The rules leave no line that is both an erase and a data line.
 //
-// A data record reaches the device only whole and intact, so classifyLine
-// refuses one that is not (see kMaxDataLineLength and kMaxDataBytes).
+// The cipher has no integrity check: a damaged file decrypts to garbled
+// blocks of text. These rules, with the file-wide ones of FirmwareFile,
+// refuse such text instead of skipping what no longer looks like a line.
 
 #include <array>
 #include <cstddef>
@@ -25,8 +30,9 @@ namespace ps::firmware {
 namespace record_layout {
 inline constexpr char kEraseMark = '$';
 inline constexpr char kRecordMark = ':';
-inline constexpr std::size_t kTypePosition = 8;        // characters 8-9: the record type
-inline constexpr std::string_view kDataType = "00";
+inline constexpr std::uint8_t kDataType = 0x00;
+inline constexpr std::uint8_t kLastKnownType = 0x05;   // 00-05 are Intel HEX's types
+inline constexpr std::size_t kEraseDigits = 4;
 inline constexpr std::size_t kFirstPairPosition = 2;
 inline constexpr std::size_t kEraseArgumentCount = 2;   // characters 2-3 and 4-5
 // Record bytes: LL, address high, address low, type, LL data bytes, checksum.
@@ -58,11 +64,10 @@ struct FirmwareLine {
 };
 
 // Classifies and converts one line. Throws FirmwareError, without line
-// context (the caller adds it), when an erase argument or a record pair is
-// not hexadecimal (the conversion's own text), and when a data line is longer
-// than 127 characters, does not hold exactly the bytes its length byte
-// announces, has more than 16 data bytes, or its Intel HEX checksum (two's
-// complement of the sum of the other record bytes) is wrong.
+// context (the caller adds it), when an erase line or a record is not as
+// described above, when a record line is longer than 127 characters, or a
+// data record has more than 16 data bytes. Does not look at printability
+// (FirmwareFile checks every line for that first).
 FirmwareLine classifyLine(std::string_view text);
 
 }  // namespace ps::firmware

@@ -44,6 +44,7 @@ DeviceResponse BootLoader::handle(link::Command command, std::uint8_t count, con
             mask[i] = static_cast<std::uint8_t>(data[i] ^ answer);
         }
         mask_ = mask;
+        imageUntouched_ = true;
         return response;
     }
     case link::Command::FirmwareLine:
@@ -54,6 +55,12 @@ DeviceResponse BootLoader::handle(link::Command command, std::uint8_t count, con
             return DeviceResponse::refused();
         }
         ++firmware.closed;
+        // The loader starts the application it was just given; a closing
+        // exchange without a line since the challenge (the user said No, a
+        // wrong model) leaves the servo as it was.
+        if (!imageUntouched_) {
+            firmware.complete = true;
+        }
         mask_.reset();
         return DeviceResponse{1, 0, {0x00}};
     }
@@ -70,12 +77,19 @@ DeviceResponse BootLoader::firmwareLine(std::uint8_t count, const std::uint8_t* 
     for (std::size_t i = 0; i < kUpdatePayloadSize; ++i) {
         line[i] = static_cast<std::uint8_t>(data[i] ^ (*mask_)[i]);
     }
+    if (line[0] != kEraseMarker && line[0] != kWriteMarker) {
+        return DeviceResponse::refused();
+    }
+    if (imageUntouched_) {
+        // The old application is overwritten from here on.
+        imageUntouched_ = false;
+        firmware.complete = false;
+        firmware.erased.clear();
+        firmware.records.clear();
+    }
     if (line[0] == kEraseMarker) {
         firmware.erased.push_back({line[1], line[2]});
         return DeviceResponse{1, 0, {kEraseDone}};
-    }
-    if (line[0] != kWriteMarker) {
-        return DeviceResponse::refused();
     }
     const std::uint8_t length = line[kRecordLength];
     const std::size_t received = std::min<std::size_t>(length, kUpdatePayloadSize - kRecordData);

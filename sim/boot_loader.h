@@ -40,6 +40,8 @@ private:
 
     std::mt19937 random_;
     std::optional<std::array<std::uint8_t, kUpdatePayloadSize>> mask_;
+    // No erase or write line has arrived since the last challenge.
+    bool imageUntouched_ = true;
 };
 
 }  // namespace ps::sim

@@ -60,8 +60,16 @@ struct FirmwareRecord {
     bool operator==(const FirmwareRecord&) const = default;
 };
 
-// What firmware updates did to the servo.
+// What firmware updates did to the servo. The first erase or write line
+// after a challenge starts a new image: `erased` and `records` then hold
+// only what this update sent, and the servo's application is gone
+// (`complete` false) until the closing exchange of an update that sent lines
+// arrives. An update stopped in
+// between (power cut, pulled cable, crash) leaves a servo whose application
+// does not answer (identify, READ, WRITE, DEFAULT are refused with ack 0)
+// while its boot loader answers as before, so it can be flashed again.
 struct FirmwareState {
+    bool complete = true;                             // the application runs
     std::vector<std::array<std::uint8_t, 2>> erased;  // erase arguments, in order
     std::vector<FirmwareRecord> records;              // written records, in order
     int closed = 0;                                   // closing exchanges received

@@ -4,13 +4,12 @@
 
 #include "common/hex_text.h"
 #include "common/path_text.h"
+#include "common/user_file.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -238,7 +237,10 @@ std::vector<Fault> readFaults(const Json& value) {
 
 void readFirmware(const Json& value, FirmwareState& firmware) {
     const std::string path = "firmware";
-    expectObject(value, path, {"erased", "records", "closed"});
+    expectObject(value, path, {"complete", "erased", "records", "closed"});
+    if (value.contains("complete")) {
+        firmware.complete = readBool(value["complete"], child(path, "complete"));
+    }
     if (value.contains("erased")) {
         const std::string listPath = child(path, "erased");
         const Json& list = expectArray(value["erased"], listPath);
@@ -317,17 +319,16 @@ SimState parseSimState(std::string_view text) {
 }
 
 SimState loadSimStateFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("cannot open simulator state " + pathText(path));
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad() || text.fail()) {
-        throw std::runtime_error("cannot read simulator state " + pathText(path));
+    // A regular file only: a FIFO would be waited on for ever.
+    constexpr std::uintmax_t kMaxStateFileSize = 16u * 1024u * 1024u;
+    std::string text;
+    try {
+        text = files::readRegularFile(path, kMaxStateFileSize);
+    } catch (const files::UserFileError& error) {
+        throw std::runtime_error("cannot open simulator state " + pathText(path) + ": it " + error.what());
     }
     try {
-        return parseSimState(text.str());
+        return parseSimState(text);
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(pathText(path) + ": " + error.what());
     }
@@ -364,6 +365,7 @@ std::string formatSimState(const SimState& state) {
                            {"data", hex::encode(record.data.data(), record.data.size())}});
     }
     document["firmware"] = {
+        {"complete", state.firmware.complete},
         {"erased", state.firmware.erased},
         {"records", records},
         {"closed", state.firmware.closed},
@@ -372,15 +374,10 @@ std::string formatSimState(const SimState& state) {
 }
 
 void saveSimStateFile(const SimState& state, const std::filesystem::path& path) {
-    const std::string text = formatSimState(state);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        throw std::runtime_error("cannot create simulator state " + pathText(path));
-    }
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (file.fail()) {
-        throw std::runtime_error("cannot write simulator state " + pathText(path));
+    try {
+        files::replaceFile(path, formatSimState(state));
+    } catch (const files::UserFileError& error) {
+        throw std::runtime_error("cannot write simulator state " + pathText(path) + ": it " + error.what());
     }
 }
 

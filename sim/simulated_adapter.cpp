@@ -172,6 +172,8 @@ std::optional<DeviceResponse> SimulatedAdapter::respond(const link::Report& requ
 DeviceResponse SimulatedAdapter::carryOut(const link::Report& request) {
     ServoState& servo = state_.servo;
     const auto command = static_cast<Command>(request[link::block_request::kCommand]);
+    // A servo whose update was interrupted runs only its boot loader.
+    const bool application = servo.present && state_.firmware.complete;
     switch (command) {
     case Command::ReadAdapterConfig: {
         std::array<std::uint8_t, link::adapter_config::kRecordSize> record{};
@@ -182,7 +184,7 @@ DeviceResponse SimulatedAdapter::carryOut(const link::Report& request) {
         state_.adapter.configByte = request[link::config_byte_request::kValue];
         return DeviceResponse{};
     case Command::Identify: {
-        if (!servo.present) {
+        if (!application) {
             return DeviceResponse::refused();
         }
         const std::array<std::uint8_t, kIdentifySize> identify{servo.familyByte, servo.versionBytes[0],
@@ -190,11 +192,11 @@ DeviceResponse SimulatedAdapter::carryOut(const link::Report& request) {
         return blockRead(request, identify);
     }
     case Command::ReadParameters:
-        return servo.present ? blockRead(request, servo.block) : DeviceResponse::refused();
+        return application ? blockRead(request, servo.block) : DeviceResponse::refused();
     case Command::WriteParameters:
-        return servo.present ? blockWrite(request, servo.block) : DeviceResponse::refused();
+        return application ? blockWrite(request, servo.block) : DeviceResponse::refused();
     case Command::FactoryDefault:
-        if (!servo.present) {
+        if (!application) {
             return DeviceResponse::refused();
         }
         servo.block = servo.factoryBlock;

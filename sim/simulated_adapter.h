@@ -11,6 +11,9 @@
 //   205 / 203 block read / write of the servo's 95-byte block at any address;
 //   90  restores the factory block and answers 0xAA in the first payload byte;
 //   128..131 the servo's boot loader (sim/boot_loader.h).
+// While an interrupted update has left no application (firmware.complete
+// false) the servo commands 138, 205, 203 and 90 are refused with ack 0;
+// the boot loader still answers.
 // Servo commands without a servo, block requests of length 0, above 59 or past
 // the end of the memory, and unknown commands are answered with ack 0.
 // Faults (SimState::faults) are applied before a request is carried out.

@@ -120,6 +120,7 @@ TEST_F(WindowTest, OverloadBoxEnablesTheLevelEditsOnEveryChange) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.how);
         step.act();
+        settle();
         for (SpinEdit* edit : edits) EXPECT_EQ(edit->isEnabled(), step.enabled) << edit->objectName().toStdString();
     }
 }
@@ -226,6 +227,7 @@ TEST_F(WindowTest, EachButtonRunsItsOneCommandAndOnlyExitCloses) {
         files.saveQuestions = 0;
         QSignalSpy closed(form.get(), &TForm1::closed);
         child<QAbstractButton>(row.button)->click();
+        settle();
         EXPECT_EQ(closed.count(), row.closes ? 1 : 0);
         EXPECT_EQ(form->isVisible(), !row.closes);
         EXPECT_EQ(form->cxm1->lines(), row.logged ? QStringList{QString::fromLatin1(row.logged)} : QStringList{});

@@ -85,6 +85,7 @@ TEST_F(WindowTest, ExceptionFromAWindowHandlerIsShownAndTheWindowGoesOn) {
     EXPECT_EQ(recorder.messages.front(), QStringLiteral("window move refused"));
     // Other handlers still run afterwards.
     form->rztrAngle->setValue(40);
+    settle();
     EXPECT_EQ(form->lbl2->text(), QStringLiteral("Servo Angle: 40"));
 }
 

@@ -105,8 +105,9 @@ protected:
     // The window on `state`, after its first look for devices and one poll tick.
     void start(sim::SimState state = {}) {
         createWindow(std::move(state));
-        QCoreApplication::processEvents();
+        settle();
         form->tmr1Timer();
+        settle();
     }
 };
 
@@ -115,7 +116,7 @@ TEST_F(ServoWindowTest, AttachesTheAdapterOnceTheLoopRunsAndShowsTheServoAtTheFi
     EXPECT_EQ(form->cxm1->lines(), QStringList{QStringLiteral("V0.147")});
     EXPECT_TRUE(simulator().requests().empty());
 
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(form->cxm1->lines(),
               (QStringList{QStringLiteral("Info:USB Servo Adapter V1.3"), QStringLiteral("Adapter plug-in!")}));
     EXPECT_FALSE(form->imgConn->isHidden());
@@ -123,6 +124,7 @@ TEST_F(ServoWindowTest, AttachesTheAdapterOnceTheLoopRunsAndShowsTheServoAtTheFi
     EXPECT_TRUE(form->tmr1->isActive());
 
     form->tmr1Timer();
+    settle();
     EXPECT_EQ(lastLine(*form), QStringLiteral("Servo plug-in!"));
     EXPECT_EQ(labelText("cxlblServoName"), QStringLiteral("Servo: SVA-1509"));
     EXPECT_EQ(labelText("cxlblManuf"), QStringLiteral("Production: 2021/3/7"));
@@ -198,11 +200,12 @@ TEST_F(ServoWindowTest, RisingEdgeSelectsThePageAndTheDefaultButtonByServo) {
     for (const auto& servo : servos) {
         SCOPED_TRACE(servo.what);
         createWindow(servo.state);
-        QCoreApplication::processEvents();
+        settle();
         // Start from the opposite, so that the tick has to set both.
         form->vgcrnrbtnCornerButton9->setEnabled(!servo.defaultEnabled);
         form->cxpgcntrl1->setActivePage(servo.familyBPage ? form->cxtbsht1 : form->cxtbsht4);
         form->tmr1Timer();
+        settle();
         EXPECT_EQ(form->cxpgcntrl1->activePage(), servo.familyBPage ? form->cxtbsht4 : form->cxtbsht1);
         EXPECT_EQ(form->vgcrnrbtnCornerButton9->isEnabled(), servo.defaultEnabled);
         EXPECT_EQ(form->isDefaultEnabled(), servo.defaultEnabled);
@@ -220,10 +223,12 @@ TEST_F(ServoWindowTest, UserChangesReachTheModelAndWriteSendsThemIntoTheServosBl
     const sim::ServoBlock before = simulator().state().servo.block;
 
     QTest::keyClick(form->rztrAngle, Qt::Key_Left);
+    settle();
     EXPECT_EQ(form->programmer().editor.position(params::TrackBar::rztrAngle), 119);
     EXPECT_EQ(labelText("lbl2"), QStringLiteral("Servo Angle: 119"));
 
     QTest::mouseClick(form->ckNB, Qt::LeftButton, {}, QPoint(6, 8));
+    settle();
     EXPECT_TRUE(form->ckNB->isChecked());
     EXPECT_EQ(form->rztrAngle->value(), 59);  // narrow band halves the angle
     EXPECT_EQ(labelText("lbl2"), QStringLiteral("Servo Angle: 59"));
@@ -231,9 +236,13 @@ TEST_F(ServoWindowTest, UserChangesReachTheModelAndWriteSendsThemIntoTheServosBl
     EXPECT_EQ(labelText("lbl1"), QStringLiteral("PPM Range: 450~1050 us"));
 
     QTest::mouseClick(form->ckInv, Qt::LeftButton, {}, QPoint(6, 8));
+    settle();
     QTest::keyClick(form->cbbLostPPM, Qt::Key_Down);
+    settle();
     QTest::keyClick(form->edtL2PWM, Qt::Key_Up);
+    settle();
     QTest::keyClick(form->rztrNeutral, Qt::Key_Home);
+    settle();
 
     EditorState expected = decoded(before);
     expected.setPosition(params::TrackBar::rztrAngle, 119);
@@ -246,6 +255,7 @@ TEST_F(ServoWindowTest, UserChangesReachTheModelAndWriteSendsThemIntoTheServosBl
     expectWidgetsShow(*form, expected);
 
     form->vgcrnrbtnCornerButton2->click();
+    settle();
     EXPECT_EQ(lastLine(*form), QStringLiteral("Success write parameter!"));
     sim::ServoBlock written = before;
     params::CollectParamsFamilyA(expected, written.data());
@@ -256,18 +266,22 @@ TEST_F(ServoWindowTest, UserChangesReachTheModelAndWriteSendsThemIntoTheServosBl
 TEST_F(ServoWindowTest, ReadShowsTheServoAgainAndDefaultRestoresTheFactoryBlock) {
     start();
     QTest::keyClick(form->rztrAngle, Qt::Key_Home);
+    settle();
     ASSERT_EQ(form->rztrAngle->value(), 1);
 
     form->vgcrnrbtnCornerButton1->click();
+    settle();
     EXPECT_EQ(lastLine(*form), QStringLiteral("Success read parameter!"));
     expectWidgetsShow(*form, decoded(sim::demoServoBlock()));
 
     form->vgcrnrbtnCornerButton9->click();
+    settle();
     EXPECT_EQ(lastLine(*form), QStringLiteral("Success to default!"));
     EXPECT_EQ(simulator().state().servo.block, sim::demoFactoryBlock());
     EXPECT_EQ(form->rztrAngle->value(), 120);  // DEFAULT leaves the editor alone
 
     form->imgRead->click();
+    settle();
     EXPECT_EQ(lastLine(*form), QStringLiteral("Success read parameter!"));
     // Protection is off in the factory block: the level edits keep their values.
     expectWidgetsShow(*form, decoded(sim::demoFactoryBlock(), decoded(sim::demoServoBlock())));
@@ -286,6 +300,7 @@ TEST_F(ServoWindowTest, OpenOfAFileThatCannotBeOpenedShowsTheErrorAndChangesNoth
 
     ErrorRecorder errors;
     form->vgcrnrbtnCornerButton3->click();
+    settle();
     EXPECT_EQ(files.openFilterIndexes, std::vector<int>{1});
     ASSERT_EQ(errors.messages.size(), 1u);
     EXPECT_EQ(errors.messages.front(), QString::fromStdString("Cannot open file " + path));
@@ -304,6 +319,7 @@ TEST_F(ServoWindowTest, SaveWritesTheEditorAndOpenBringsItBack) {
     files.saveAnswer = path.toStdString();
 
     form->vgcrnrbtnCornerButton4->click();
+    settle();
     EXPECT_EQ(files.saveQuestions, 1);
     std::ifstream file(path.toStdString(), std::ios::binary);
     ASSERT_TRUE(file.is_open());
@@ -314,11 +330,14 @@ TEST_F(ServoWindowTest, SaveWritesTheEditorAndOpenBringsItBack) {
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".svo")));
 
     QTest::keyClick(form->rztrAngle, Qt::Key_End);
+    settle();
     QTest::mouseClick(form->ckOLpro, Qt::LeftButton, {}, QPoint(6, 8));
+    settle();
     EditorState reopened = form->programmer().editor;
     params::ShowParamsFamilyA(reopened, expected.data());
     files.openAnswer = path.toStdString();
     form->imgOpen->click();
+    settle();
     EXPECT_TRUE(form->programmer().editor == reopened);
     expectWidgetsShow(*form, reopened);
     EXPECT_EQ(form->rztrAngle->value(), 120);
@@ -329,6 +348,7 @@ TEST_F(ServoWindowTest, UpdateWithTheDemoFirmwareSucceedsAndThePollFindsTheServo
     start();
     files.openAnswer = PS_DEMO_FIRMWARE;
     form->vgcrnrbtnCornerButton5->click();
+    settle();
     EXPECT_EQ(files.openFilterIndexes, std::vector<int>{2});
     EXPECT_TRUE(confirmation.questions.empty());  // the servo's name matched
     EXPECT_TRUE(form->cxm1->lines().contains(QStringLiteral("Boot Version:V1.3")));
@@ -340,6 +360,7 @@ TEST_F(ServoWindowTest, UpdateWithTheDemoFirmwareSucceedsAndThePollFindsTheServo
     EXPECT_TRUE(form->tmr1->isActive());
 
     form->tmr1Timer();
+    settle();
     EXPECT_EQ(lastLine(*form), QStringLiteral("Servo plug-in!"));
 }
 
@@ -371,20 +392,23 @@ TEST_F(ServoWindowTest, UndeterminedModelIsPutToForm2) {
         bool form2Shown = false;
         QString form2Text;
         QPoint form2Position;
+        // Form2 comes up on the GUI thread while the worker waits for it.
         QTimer answerOnForm2;
-        answerOnForm2.setSingleShot(true);
         if (answer.asker == Asker::Form2) {
             form->setConfirmationDialog(nullptr);
             form->Form2 = new TForm2(form.get());
             QObject::connect(&answerOnForm2, &QTimer::timeout, [&] {
-                form2Shown = QApplication::activeModalWidget() == form->Form2;
+                if (QApplication::activeModalWidget() != form->Form2) return;
+                answerOnForm2.stop();
+                form2Shown = true;
                 form2Text = form->Form2->ilbl1->text();
                 form2Position = form->Form2->pos();
                 (answer.yes ? form->Form2->btn1 : form->Form2->btn2)->click();
             });
-            answerOnForm2.start(0);
+            answerOnForm2.start(1);
         }
         form->imgUPF->click();
+        settle();
 
         EXPECT_EQ(lastLine(*form), QString::fromLatin1(answer.outcome));
         if (answer.asker == Asker::Scripted) {
@@ -402,6 +426,7 @@ TEST_F(ServoWindowTest, UnplugAndReplugOfTheAdapter) {
     start();
     simulator().unplug();
     form->refreshDevices();
+    settle();
     EXPECT_EQ(lastLines(*form, 2), (QStringList{QStringLiteral("Servo plug-in!"), QStringLiteral("Adapter remove!")}));
     EXPECT_TRUE(form->imgConn->isHidden());
     EXPECT_FALSE(form->imgNoConn->isHidden());
@@ -412,6 +437,7 @@ TEST_F(ServoWindowTest, UnplugAndReplugOfTheAdapter) {
 
     simulator().plug();
     form->refreshDevices();
+    settle();
     EXPECT_EQ(form->cxm1->lines(),
               (QStringList{QStringLiteral("Info:USB Servo Adapter V1.3"), QStringLiteral("Adapter plug-in!")}));
     EXPECT_FALSE(form->imgConn->isHidden());
@@ -431,8 +457,11 @@ TEST_F(ServoWindowTest, FormDestroyGivesTheAdapterBackAndEndsTheCore) {
     const QStringList logBefore = form->cxm1->lines();
     const std::size_t requestsBefore = simulator().requests().size();
     form->vgcrnrbtnCornerButton1->click();
+    settle();
     form->tmr1Timer();
+    settle();
     form->refreshDevices();
+    settle();
     EXPECT_EQ(form->cxm1->lines(), logBefore);
     EXPECT_EQ(simulator().requests().size(), requestsBefore);
     controller.checkIn(adapter);

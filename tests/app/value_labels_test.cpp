@@ -50,6 +50,7 @@ TEST_F(WindowTest, EachTrackBarWritesItsValueLabel) {
         // Come from another position, so that the target is a change.
         bar->setValue(row.position == bar->minimum() ? bar->maximum() : bar->minimum());
         bar->setValue(row.position);
+        settle();
         EXPECT_EQ(labelText(row.label), QString::fromLatin1(row.text));
     }
     // The PPM range bar stays hidden whatever happens to it.
@@ -75,17 +76,23 @@ TEST_F(WindowTest, StartUpFillsSixLabelsAndLeavesTheFamilyBCaptions) {
 TEST_F(WindowTest, HandlerRunsOnlyWhenThePositionChanges) {
     form->lbl2->setText(QStringLiteral("untouched"));
     form->rztrAngle->setValue(22);  // the position it has
+    settle();
     EXPECT_EQ(form->lbl2->text(), QStringLiteral("untouched"));
 
     form->rztrAngle->setValue(300);  // limited to the range
+
+    settle();
     EXPECT_EQ(form->rztrAngle->value(), 255);
     EXPECT_EQ(form->lbl2->text(), QStringLiteral("Servo Angle: 255"));
 
     form->lbl2->setText(QStringLiteral("untouched"));
     form->rztrAngle->setValue(256);  // limited to 255 again: no change
+    settle();
     EXPECT_EQ(form->lbl2->text(), QStringLiteral("untouched"));
 
     form->rztrAngle->setValue(0);
+
+    settle();
     EXPECT_EQ(form->rztrAngle->value(), 1);
     EXPECT_EQ(form->lbl2->text(), QStringLiteral("Servo Angle: 1"));
 }
@@ -94,6 +101,7 @@ TEST_F(WindowTest, FirstDragOfRztr3ReplacesItsDesignCaption) {
     EXPECT_EQ(form->lbl13->text(), QStringLiteral("PWM Power:"));
     form->rztr3->setFocus();
     form->rztr3->triggerAction(QAbstractSlider::SliderSingleStepAdd);  // as a key press does
+    settle();
     EXPECT_EQ(form->lbl13->text(), QStringLiteral("PWM Power: 39.6 %"));
 }
 
@@ -109,6 +117,7 @@ TEST_F(WindowTest, FractionsUseTheSeparatorOfTheLocaleAtCreation) {
     form->rztrPWM->setValue(128);
     form->rztr2->setValue(1);
     form->rztr3->setValue(101);
+    settle();
     EXPECT_EQ(form->lbl3->text(), QStringLiteral("PWM Power: 50,2 %"));
     EXPECT_EQ(form->lbl12->text(), QStringLiteral("ProPTL: 0,1 s"));
     EXPECT_EQ(form->lbl13->text(), QStringLiteral("PWM Power: 39,6 %"));

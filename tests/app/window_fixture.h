@@ -7,19 +7,25 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/device_backend.h"
 #include "app/error_display.h"
 #include "app/t_form1.h"
+#include "app/timer.h"
 #include "firmware/confirmation.h"
 #include "params/params_front_end.h"
 #include "sim/sim_state.h"
@@ -94,13 +100,38 @@ protected:
     void SetUp() override { createWindow(noAdapter()); }
 
     // Replaces the window by one on a simulator in `state`.
-    void createWindow(sim::SimState state) {
+    // `random`: the firmware update's random bytes, when a test needs them
+    // reproducible.
+    void createWindow(sim::SimState state, firmware::RandomByteSource random = {}) {
         form.reset();
-        form = std::make_unique<TForm1>(DeviceBackend::simulated(std::move(state), DeviceBackend::Timing::Instant));
+        std::unique_ptr<DeviceBackend> backend =
+            DeviceBackend::simulated(std::move(state), DeviceBackend::Timing::Instant);
+        if (random) backend->setRandomBytes(std::move(random));
+        form = std::make_unique<TForm1>(std::move(backend));
         form->startWindowMove = [this] { ++windowMoves; };
         form->openUrl = [this](const QUrl& url) { openedUrls.push_back(url); };
         form->setFileChooser(&files);
         form->setConfirmationDialog(&confirmation);
+        // The tests tick the poll themselves (tmr1Timer), so that no tick
+        // of the running timer comes between their steps.
+        form->tmr1->blockSignals(true);
+    }
+
+    // Runs the event loop until everything posted to the device worker is
+    // done and its results are shown in the window (zero-time timers, such
+    // as the first look for devices, run first).
+    void settle() {
+        QCoreApplication::processEvents();
+        QElapsedTimer waited;
+        waited.start();
+        while (!form->deviceWorker().idle()) {
+            if (waited.elapsed() > 60000) {
+                ADD_FAILURE() << "the device worker did not finish within a minute";
+                return;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
     }
 
     sim::SimulatedAdapter& simulator() { return *form->backend().simulatedAdapter(); }

@@ -77,6 +77,13 @@ protected:
         return readFile(file("cipher.sfw"));
     }
 
+    // AESEncData gives the bytes AESEncFile wrote.
+    void expectSameEncryptionInMemory(const Bytes& plain, const Bytes& key, const Bytes& cipher) {
+        Bytes encrypted = {0xAA};
+        EXPECT_TRUE(aes.AESEncData(plain.data(), plain.size(), encrypted, key.data()));
+        EXPECT_EQ(encrypted, cipher);
+    }
+
     // AESDecData on the same bytes gives the same result; its plain text is
     // all of it on success and nothing otherwise (never a part).
     void expectSameInMemory(const Bytes& cipher, const Bytes& key, int expected, const Bytes& plainOnSuccess) {
@@ -166,8 +173,9 @@ TEST_P(HandMadeFileTest, DecryptsAsTheHeaderSays) {
 INSTANTIATE_TEST_SUITE_P(Cases, HandMadeFileTest, testing::ValuesIn(kHandMadeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// What AESEncFile writes, AESDecFile reads back: sizes around the block and
-// the stream-buffer boundaries, and a few drawn at random, for each key length.
+// What AESEncFile writes, AESDecFile reads back, and the in-memory
+// operations give the same bytes: sizes around the block and the
+// stream-buffer boundaries, and a few drawn at random, for each key length.
 class RoundTripTest : public CipherFileTest, public testing::WithParamInterface<int> {};
 
 TEST_P(RoundTripTest, DecryptingTheEncryptedFileGivesTheSameBytes) {
@@ -187,6 +195,8 @@ TEST_P(RoundTripTest, DecryptingTheEncryptedFileGivesTheSameBytes) {
         EXPECT_EQ(cipher.size(), cipherSizeFor(plainSize));
         ASSERT_EQ(aes.AESDecFile(file("cipher.sfw"), file("back.bin"), key.data()), kDecFileOk);
         EXPECT_EQ(readFile(file("back.bin")), plain);
+        expectSameEncryptionInMemory(plain, key, cipher);
+        expectSameInMemory(cipher, key, kDecFileOk, plain);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -90,7 +91,7 @@ TEST_F(CliTest, SfwDecryptFailureLeavesNoOutput) {
     writeFile("out.txt", "kept");
     for (const auto& [file, message] : cases) {
         const CliResult result = run({"sfw", "decrypt", file, path("out.txt")});
-        EXPECT_EQ(result.status, 1) << file;
+        EXPECT_EQ(result.status, 2) << file << ": a damaged or foreign file is bad input";
         EXPECT_THAT(result.err, HasSubstr(message)) << file;
         EXPECT_THAT(result.err, HasSubstr("was not written")) << file;
         EXPECT_EQ(readFile(path("out.txt")), "kept") << file;
@@ -124,6 +125,35 @@ TEST_F(CliTest, SfwDecryptWritesOnlyANewPrivateFile) {
     }
     EXPECT_EQ(readFile(path("existing.txt")), "kept");
     EXPECT_FALSE(std::filesystem::exists(path("target.txt")));
+}
+
+// A FIFO (or any file that is not regular) where a file is needed is bad
+// input, refused before anything is sent or waited on.
+TEST_F(CliTest, NonRegularInputFilesAreRefusedBeforeAnythingIsSent) {
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    const std::string fifo = path("pipe");
+    const std::string block = writeBlock("a.svo", sim::demoServoBlock());
+    const std::vector<std::vector<std::string>> commands = {
+        {"flash", fifo}, {"write", fifo}, {"show", fifo}, {"diff", block, fifo},
+        {"sfw", "decrypt", fifo, path("out.txt")}, {"sfw", "encrypt", fifo, path("out.sfw")},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        const CliResult result = runOn(sim::SimState{}, command);
+        EXPECT_EQ(result.status, 2) << command.front();
+        EXPECT_THAT(result.err, HasSubstr("Cannot open file " + fifo + ": it is a FIFO, not a regular file."))
+            << command.front();
+        EXPECT_TRUE(result.requests.empty()) << command.front();
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("out.txt")));
+}
+
+TEST_F(CliTest, MalformedKeySettingIsBadInput) {
+    ::setenv("PROGRAM_SOFTWARE_FIRMWARE_KEY", "not a key", 1);
+    const CliResult result = run({"sfw", "decrypt", writeFirmware("demo.sfw", demoFirmwareText()), path("out.txt")});
+    ::unsetenv("PROGRAM_SOFTWARE_FIRMWARE_KEY");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.err, HasSubstr("PROGRAM_SOFTWARE_FIRMWARE_KEY must be 32 hexadecimal digits"));
+    EXPECT_FALSE(std::filesystem::exists(path("out.txt")));
 }
 
 struct UsageCase {

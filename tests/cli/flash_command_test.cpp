@@ -85,12 +85,24 @@ TEST_F(CliTest, FlashOfABrokenFileErasesNothing) {
     };
     for (const auto& [file, message] : files) {
         const CliResult result = runOn(sim::SimState{}, {"flash", file});
-        EXPECT_EQ(result.status, 1) << file;
+        EXPECT_EQ(result.status, 2) << file << ": a damaged file is bad input";
         EXPECT_THAT(result.err, HasSubstr(message)) << file;
         EXPECT_EQ(result.requestCount(kChallengeCommand), 0) << file;
         EXPECT_EQ(result.requestCount(kFirmwareLineCommand), 0) << file;
         EXPECT_EQ(savedState().firmware, sim::FirmwareState{}) << file;
     }
+}
+
+// Found where the update loads the file: after the attachment, the poll and
+// the boot query, before the challenge.
+TEST_F(CliTest, FlashWithAMalformedKeySettingIsBadInputBeforeTheChallenge) {
+    ::setenv("PROGRAM_SOFTWARE_FIRMWARE_KEY", "00112233", 1);
+    const CliResult result = runOn(sim::SimState{}, {"flash", writeFirmware("demo.sfw", demoFirmwareText())});
+    ::unsetenv("PROGRAM_SOFTWARE_FIRMWARE_KEY");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.err, HasSubstr("PROGRAM_SOFTWARE_FIRMWARE_KEY must be 32 hexadecimal digits"));
+    EXPECT_EQ(result.requestCount(kChallengeCommand), 0);
+    EXPECT_EQ(result.requestCount(kFirmwareLineCommand), 0);
 }
 
 struct QuestionCase {

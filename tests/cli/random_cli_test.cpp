@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <random>
@@ -128,18 +128,24 @@ TEST_F(CliTest, FlashOfRandomFirmwareLeavesExactlyItsLinesInTheSavedState) {
         std::string plaintext = "@" + hexPairs({initial.bootloader.model[0], initial.bootloader.model[1]}) + moduleName;
         sim::FirmwareState expected;
         expected.closed = 1;
-        const int lines = below(40);
+        // At least one data record; every record in a 16-byte slot of its own,
+        // so that no address is written twice.
+        std::vector<int> slots(0x1000);
+        for (int slot = 0; slot < 0x1000; ++slot) slots[static_cast<std::size_t>(slot)] = slot;
+        std::shuffle(slots.begin(), slots.end(), random);
+        const int lines = 1 + below(40);
         for (int line = 0; line < lines; ++line) {
             plaintext += "\r\n";
-            if (below(5) == 0) {
+            if (line > 0 && below(5) == 0) {
                 const std::array<std::uint8_t, 2> arguments{byte(), byte()};
                 expected.erased.push_back(arguments);
                 plaintext += "$" + hexPairs({arguments[0], arguments[1]});
                 continue;
             }
             sim::FirmwareRecord record;
-            record.address = static_cast<std::uint16_t>(below(0x10000));
             for (int i = below(17); i > 0; --i) record.data.push_back(byte());
+            const int slack = 16 - static_cast<int>(record.data.size());
+            record.address = static_cast<std::uint16_t>(slots[static_cast<std::size_t>(line)] * 16 + below(slack + 1));
             std::vector<std::uint8_t> bytes;
             bytes.reserve(5 + record.data.size());
             bytes.push_back(static_cast<std::uint8_t>(record.data.size()));

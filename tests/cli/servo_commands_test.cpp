@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <nlohmann/json.hpp>
 
@@ -105,6 +107,33 @@ TEST_F(CliTest, AnOutputThatCannotBeCreatedStopsReadBeforeAnyExchange) {
     EXPECT_EQ(result.status, 1);
     EXPECT_THAT(result.err, HasSubstr("Cannot create file " + path("missing/copy.svo")));
     EXPECT_TRUE(result.requests.empty());
+}
+
+// `read -o` onto a FIFO or device node is refused before any exchange and
+// leaves the node as it was; onto a symbolic link it writes the file the
+// link points to and keeps the link.
+TEST_F(CliTest, ReadOutputKeepsNodesAndLinks) {
+    ASSERT_EQ(::mkfifo(path("pipe.svo").c_str(), 0600), 0);
+    std::vector<std::pair<std::string, std::string>> nodes = {{"pipe.svo", "a FIFO"}};
+    if (::mknod(path("null.svo").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        nodes.emplace_back("null.svo", "a character device");
+    }
+    for (const auto& [name, kind] : nodes) {
+        const CliResult result = runOn(demoState(), {"read", "-o", path(name)});
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_THAT(result.err, HasSubstr("Cannot create file " + path(name) + ": it is " + kind +
+                                          ", not a regular file"));
+        EXPECT_TRUE(result.requests.empty()) << name;
+        EXPECT_FALSE(std::filesystem::is_regular_file(path(name))) << name;
+    }
+
+    const sim::SimState initial = demoState();
+    writeFile("target.svo", "old");
+    std::filesystem::create_symlink("target.svo", path("link.svo"));
+    const CliResult result = runOn(initial, {"read", "-o", path("link.svo")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link.svo")));
+    EXPECT_EQ(readFile(path("target.svo")), std::string(initial.servo.block.begin(), initial.servo.block.end()));
 }
 
 struct IdentifyCase {

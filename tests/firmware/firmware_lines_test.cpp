@@ -47,7 +47,7 @@ TEST(SplitLines, BreaksAtCrLfAndCrLfAndStopsAtZero) {
         {"cr then crlf is two breaks", "a\r\r\nb", {"a", "", "b"}},
         {"lf then cr is two breaks", "a\n\rb", {"a", "", "b"}},
         {"blanks kept", "  x y  \n", {"  x y  "}},
-        {"zero byte ends the text", std::string("a\nb\0c\nd", 7), {"a", "b"}},
+        {"zero byte ends the text", std::string("a\nb\0c\nd", 7), {"a", "b"}},  // fromPlaintext refuses it
         {"empty text", "", {}},
         {"a lone break", "\n", {""}},
     };
@@ -109,19 +109,21 @@ struct LineCase {
 TEST(ClassifyLine, KindsAndBytes) {
     const std::vector<LineCase> cases = {
         {"erase line", "$0102", true, {0x01, 0x02}, false, {}},
-        {"erase mark anywhere", "x0A0B$", true, {0x0A, 0x0B}, false, {}},
+        {"erase line, lower case and blanks after", "$0a0b   ", true, {0x0A, 0x0B}, false, {}},
         {"data record, 4 bytes", ":0400100001020304E2", false, {}, true,
          {0x04, 0x00, 0x10, 0x00, 0x01, 0x02, 0x03, 0x04, 0xE2}},
         {"lower-case digits", ":0400100001020304e2", false, {}, true,
          {0x04, 0x00, 0x10, 0x00, 0x01, 0x02, 0x03, 0x04, 0xE2}},
         {"one trailing blank", ":0400100001020304E2 ", false, {}, true,
          {0x04, 0x00, 0x10, 0x00, 0x01, 0x02, 0x03, 0x04, 0xE2}},
-        {"record mark anywhere", "x0400100001020304E2:", false, {}, true,
+        {"two trailing blanks", ":0400100001020304E2  ", false, {}, true,
          {0x04, 0x00, 0x10, 0x00, 0x01, 0x02, 0x03, 0x04, 0xE2}},
         {"empty data record", ":00123400BA", false, {}, true, {0x00, 0x12, 0x34, 0x00, 0xBA}},
         {"end of file record", ":00000001FF", false, {}, false, {}},
         {"extended linear address", ":020000040000FA", false, {}, false, {}},
         {"start address record", ":0400000500000000F7", false, {}, false, {}},
+        {"extended segment address", ":020000021000EC", false, {}, false, {}},
+        {"start segment address", ":0400000300003800C1", false, {}, false, {}},
         {"empty line", "", false, {}, false, {}},
         {"plain text", "hello world", false, {}, false, {}},
         {"type 00 without a record mark", "x04001000", false, {}, false, {}},
@@ -147,18 +149,8 @@ TEST(ClassifyLine, SixteenByteRecordHasLength16AndItsLastPairAsChecksum) {
     EXPECT_EQ(line.expectedChecksum(), 0x40);
 }
 
-TEST(ClassifyLine, LineThatIsEraseAndDataKeepsBoth) {
-    // "$" at character 1 is outside every pair; the ":" at the end is the
-    // odd last character.
-    const FirmwareLine line = classifyLine("$0400100001020304E2:");
-    EXPECT_TRUE(line.isErase);
-    EXPECT_THAT(line.eraseArguments, ElementsAre(0x04, 0x00));
-    EXPECT_TRUE(line.isData);
-    EXPECT_EQ(line.expectedChecksum(), 0xE2);
-}
-
-std::string dataRecord(int dataLength) {
-    return testing::dataRecord(0, dataLength);
+std::string dataRecord(int dataLength, std::uint16_t address = 0) {
+    return testing::dataRecord(address, dataLength);
 }
 
 struct RefusedCase {
@@ -168,31 +160,92 @@ struct RefusedCase {
 };
 
 TEST(FirmwareFileFromPlaintext, RefusesTheFirstMalformedLineNamingItAndWhy) {
+    const std::string digitsOnly = "erase line must be \"$\" and four hexadecimal digits (blanks after them allowed): ";
     const std::vector<RefusedCase> cases = {
-        {"erase argument not hexadecimal", "$G102", "'$G1' is not a valid integer value"},
-        {"dollar sign alone", "$", "'$' is not a valid integer value"},
-        {"record pair not hexadecimal", ":0400100001Z20304E2", "'$Z2' is not a valid integer value"},
+        {"erase argument not hexadecimal", "$G102", digitsOnly + "character 2 ('G') is not a hexadecimal digit"},
+        {"dollar sign alone", "$", digitsOnly + "it has 0 characters after \"$\""},
+        {"three erase digits", "$010", digitsOnly + "it has 3 characters after \"$\""},
+        {"five erase digits", "$01023", digitsOnly + "it has 5 characters after \"$\""},
+        {"text after the erase digits", "$0102 x", digitsOnly + "it has 6 characters after \"$\""},
+        {"erase mark not first", "x0A0B$", digitsOnly + "it does not start with \"$\""},
+        {"erase and record marks", "$0400100001020304E2:", digitsOnly + "it has 19 characters after \"$\""},
+        {"record mark not first", "x0400100001020304E2:",
+         "a line with \":\" must be an Intel HEX record, starting with \":\""},
+        {"record pair not hexadecimal", ":0400100001Z20304E2", "record character 12 ('Z') is not a hexadecimal digit"},
+        {"blank inside a record", ":04001000 1020304E2", "record character 10 (' ') is not a hexadecimal digit"},
+        {"odd number of digits", ":0400100001020304E", "record has an odd number of hexadecimal digits (17)"},
+        {"fewer bytes than framing", ":00000001", "record holds 4 bytes, fewer than the 5 every record has"},
         {"fewer data bytes than announced", ":04001000010203E2",
          "record length byte announces 4 data bytes, but the line holds 8 record bytes instead of 9"},
         {"more data bytes than announced", ":040010000102030405DD",
          "record length byte announces 4 data bytes, but the line holds 10 record bytes instead of 9"},
         {"checksum wrong", ":0400100001020304E3", "record checksum 0xe3 does not match its bytes (0xe2 expected)"},
-        {"17 data bytes", dataRecord(17), "record longer than 16 data bytes"},
-        {"58 data bytes", dataRecord(58), "record longer than 16 data bytes"},
-        {"longer than 127 characters", dataRecord(63), "data line longer than 127 characters (137)"},
-        {"two trailing blanks", ":0400100001020304E2  ", "'$  ' is not a valid integer value"},
+        {"end of file with a wrong checksum", ":00000001FE", "record checksum 0xfe does not match its bytes (0xff expected)"},
+        {"extended address with a wrong checksum", ":020000040000FB",
+         "record checksum 0xfb does not match its bytes (0xfa expected)"},
+        {"unknown record type", ":00000006FA", "record type 06 is not an Intel HEX record type (00 to 05)"},
+        {"end of file with data", ":0100000100FE", "record of type 01 must hold 0 data bytes, not 1"},
+        {"extended address of three bytes", ":03000004000000F9", "record of type 04 must hold 2 data bytes, not 3"},
+        {"17 data bytes", dataRecord(17, 0x200), "record longer than 16 data bytes"},
+        {"58 data bytes", dataRecord(58, 0x200), "record longer than 16 data bytes"},
+        {"longer than 127 characters", dataRecord(63, 0x200), "record line longer than 127 characters (137)"},
+        {"tab", "comment\tline", "character 8 (0x09) is not printable ASCII"},
+        {"byte above ASCII", "comment \xe9", "character 9 (0xe9) is not printable ASCII"},
+        {"delete character", "\x7f", "character 1 (0x7f) is not printable ASCII"},
+        {"writes an address again", dataRecord(2, 0x000F),
+         "data record writes address 0x000F again, which line 2 wrote already (no extended addresses: an image above "
+         "64 KiB wraps around)"},
     };
     for (const RefusedCase& testCase : cases) {
         const std::string plaintext = "@0A01SVA-1509\r\n$0000\r\n" + dataRecord(16) + "\r\n" + testCase.badLine +
-                                      "\r\n" + dataRecord(4) + "\r\n";
+                                      "\r\n" + dataRecord(4, 0x100) + "\r\n";
         EXPECT_EQ(errorOf([&] { FirmwareFile::fromPlaintext(plaintext); }), "firmware line 3: " + testCase.reason)
             << testCase.name;
     }
 }
 
+// An image above 64 KiB loses its extended addresses on the way to the boot
+// loader: accepted while its records stay apart, refused where they collide,
+// also when a record runs over the top of the address space.
+TEST(FirmwareFileFromPlaintext, AddressesMustStayDistinctAfterTheCut) {
+    const std::string header = "@0A01SVA-1509\n";
+    const std::string distinct = header + ":020000040000FA\n" + dataRecord(16, 0x0000) + "\n:020000040001F9\n" +
+                                 dataRecord(16, 0x0010) + "\n" + dataRecord(1, 0xFFFF) + "\n";
+    EXPECT_EQ(FirmwareFile::fromPlaintext(distinct).count(), 6u);
+
+    const std::string aliased = header + dataRecord(16, 0x0000) + "\n:020000040001F9\n" + dataRecord(2, 0x000E);
+    EXPECT_EQ(errorOf([&] { FirmwareFile::fromPlaintext(aliased); }),
+              "firmware line 3: data record writes address 0x000E again, which line 1 wrote already (no extended "
+              "addresses: an image above 64 KiB wraps around)");
+    const std::string wrapping = header + dataRecord(1, 0x0001) + "\n" + dataRecord(4, 0xFFFE);
+    EXPECT_EQ(errorOf([&] { FirmwareFile::fromPlaintext(wrapping); }),
+              "firmware line 2: data record writes address 0x0001 again, which line 1 wrote already (no extended "
+              "addresses: an image above 64 KiB wraps around)");
+    // Empty records write nothing, wherever they point.
+    EXPECT_EQ(FirmwareFile::fromPlaintext(header + dataRecord(4) + "\n" + dataRecord(0) + "\n" + dataRecord(0)).count(),
+              4u);
+}
+
+TEST(FirmwareFileFromPlaintext, ZeroBytesOnlyAsTrailingPadding) {
+    const std::string record = dataRecord(4);
+    EXPECT_EQ(FirmwareFile::fromPlaintext("@0A01SVA\r\n" + record + std::string(7, '\0')).count(), 2u);
+    EXPECT_EQ(FirmwareFile::fromPlaintext("@0A01SVA\r\n" + record + "\r\n" + std::string(1, '\0')).count(), 2u);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {std::string("\0@0A01", 6), "firmware line 0"},
+        {"@0A01SVA\r\n" + record + std::string("\0x", 2), "firmware line 1"},
+        {"@0A01SVA\r\n" + record + "\r\n" + std::string("\0\0\r\n", 4), "firmware line 2"},
+        {"@0A01SVA\r\n" + record.substr(0, 5) + std::string(1, '\0') + record.substr(5), "firmware line 1"},
+    };
+    for (const auto& [text, where] : cases) {
+        EXPECT_EQ(errorOf([&] { FirmwareFile::fromPlaintext(text); }),
+                  where + ": zero byte inside the text (only zero bytes at the very end are padding)")
+            << where;
+    }
+}
+
 TEST(FirmwareFileFromPlaintext, AcceptsTheLargestRecordAndCountsEveryLine) {
     const FirmwareFile file = FirmwareFile::fromPlaintext("@0A01SVA-1509\n\n$0102\n" + dataRecord(16) +
-                                                          "\n:00000001FF\n" + dataRecord(0));
+                                                          "\n:00000001FF\n" + dataRecord(0, 0x10));
     ASSERT_EQ(file.count(), 6u);
     EXPECT_TRUE(file.header().hasMarker);
     EXPECT_EQ(file.header().moduleName, "SVA-1509");
@@ -203,18 +256,20 @@ TEST(FirmwareFileFromPlaintext, AcceptsTheLargestRecordAndCountsEveryLine) {
     EXPECT_EQ(file.text(1), "");
 }
 
-TEST(FirmwareFileFromPlaintext, EmptyTextOrBadHeaderIsRefused) {
+TEST(FirmwareFileFromPlaintext, EmptyTextBadHeaderOrNoDataRecordIsRefused) {
     EXPECT_EQ(errorOf([] { FirmwareFile::fromPlaintext(""); }), "firmware file is empty: it has no header line");
-    EXPECT_EQ(errorOf([] { FirmwareFile::fromPlaintext(std::string("\0@0A01", 6)); }),
+    EXPECT_EQ(errorOf([] { FirmwareFile::fromPlaintext(std::string(32, '\0')); }),
               "firmware file is empty: it has no header line");
+    EXPECT_EQ(errorOf([] { FirmwareFile::fromPlaintext("@0A01SVA\r\n$0000\r\n:00000001FF\r\ntext\r\n"); }),
+              "firmware file has no data record: there is nothing to write");
     EXPECT_EQ(errorOf([] { FirmwareFile::fromPlaintext("@G101SVA\r\n$0000\r\n"); }),
               "firmware line 0: '$G1' is not a valid integer value");
 }
 
 TEST(FirmwareFileFromPlaintext, HeaderWithoutMarkerIsNoErrorHere) {
-    const FirmwareFile file = FirmwareFile::fromPlaintext("#0A01SVA-1509\r\n$0000\r\n");
+    const FirmwareFile file = FirmwareFile::fromPlaintext("#0A01SVA-1509\r\n$0000\r\n" + dataRecord(1));
     EXPECT_FALSE(file.header().hasMarker);
-    EXPECT_EQ(file.count(), 2u);
+    EXPECT_EQ(file.count(), 3u);
 }
 
 }  // namespace

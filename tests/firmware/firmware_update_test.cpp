@@ -116,7 +116,7 @@ TEST_F(FirmwareUpdateTest, EveryEndingLogsClosesAndSetsThePollTimer) {
     const auto fault = [](std::uint8_t command, int nth, sim::FaultKind kind) {
         return [=](sim::SimState& state) { state.faults.push_back({command, nth, kind}); };
     };
-    const std::string badHeader = "#0A01SVA-1509\r\n$0000\r\n";
+    const std::string badHeader = "#0A01SVA-1509\r\n$0000\r\n" + dataRecord(0, 1);
     const std::vector<OutcomeCase> cases = {
         {"adapter not ready", nothing, [](UpdateRig& rig) { rig.state.adapterReady = false; }, kFirmware,
          {"Error :Please check connect of module!"}, false, false},
@@ -143,7 +143,7 @@ TEST_F(FirmwareUpdateTest, EveryEndingLogsClosesAndSetsThePollTimer) {
         {"header without marker", nothing, nothing, badHeader, {"Boot Version:V1.3"}, true, true},
         {"model mismatch", [](sim::SimState& state) { state.bootloader.model = {10, 2}; }, nothing, kFirmware,
          {"Boot Version:V1.3", "Error 1030:Firmware is incorrect."}, true, true},
-        {"name mismatch", nothing, nothing, "@0A01SVA-1510\r\n$0000\r\n",
+        {"name mismatch", nothing, nothing, "@0A01SVA-1510\r\n$0000\r\n" + dataRecord(0, 1),
          {"Boot Version:V1.3", "Error 1031:Firmware is incorrect."}, true, true},
         {"confirmation answered No", [](sim::SimState& state) { state.servo.familyByte = 9; },
          [](UpdateRig& rig) { rig.form2.answer = false; }, kFirmware,
@@ -232,13 +232,15 @@ TEST_F(FirmwareUpdateTest, SuccessFlashesTheFileAndHandsTheServoBackToThePoll) {
     EXPECT_EQ(rig.state.servoFamily, link::ServoFamily::FamilyA);
 }
 
-TEST_F(FirmwareUpdateTest, FileWithoutEraseOrDataLinesSucceedsWithoutLineRequests) {
+// A file that writes nothing is no firmware (a garbled one, most likely):
+// refused like any damaged file, before the challenge.
+TEST_F(FirmwareUpdateTest, FileWithoutDataRecordIsRefusedBeforeTheChallenge) {
     UpdateRig rig;
     rig.attachAndIdentify();
-    rig.files.path = sfw("@0A01SVA-1509\r\n\r\n:00000001FF\r\n");
-    rig.update.imgUPFClick();
-    EXPECT_THAT(rig.log.lines, ElementsAre("Boot Version:V1.3", "66%", "Success Update!"));
-    EXPECT_THAT(commandsOf(rig.adapter), ElementsAre(kBootQuery, kChallenge, kCloseUpdate));
+    rig.files.path = sfw("@0A01SVA-1509\r\n$0000\r\n\r\n:00000001FF\r\n");
+    EXPECT_THROW(rig.update.imgUPFClick(), FirmwareError);
+    EXPECT_THAT(rig.log.lines, ElementsAre("Boot Version:V1.3"));
+    EXPECT_THAT(commandsOf(rig.adapter), ElementsAre(kBootQuery));
 }
 
 // --- frames, masking and random fill --------------------------------------
@@ -410,7 +412,7 @@ TEST_F(FirmwareUpdateTest, ModuleNameIsComparedWithoutBlanksIgnoringCase) {
         UpdateRig::setServoName(simState, testCase.servoName);
         UpdateRig rig(simState);
         rig.attachAndIdentify();
-        rig.files.path = sfw(std::string(testCase.header) + "\r\n$0000\r\n");
+        rig.files.path = sfw(std::string(testCase.header) + "\r\n$0000\r\n" + dataRecord(0, 1));
         rig.update.imgUPFClick();
         EXPECT_EQ(rig.log.lines.back(), testCase.outcome);
         EXPECT_THAT(rig.form2.questions, IsEmpty());
@@ -422,7 +424,7 @@ TEST_F(FirmwareUpdateTest, ModelMismatchIsReportedBeforeTheNameIsLookedAt) {
     simState.bootloader.model = {10, 2};
     UpdateRig rig(simState);
     rig.attachAndIdentify();
-    rig.files.path = sfw("@0A01OTHER\r\n$0000\r\n");
+    rig.files.path = sfw("@0A01OTHER\r\n$0000\r\n" + dataRecord(0, 1));
     rig.update.imgUPFClick();
     EXPECT_EQ(rig.log.lines.back(), "Error 1030:Firmware is incorrect.");
     EXPECT_THAT(requestsWith(rig.adapter, kFirmwareLine), IsEmpty());
@@ -531,7 +533,7 @@ TEST_F(FirmwareUpdateTest, SwitchBackWithoutAnAdapterDoesNothing) {
     UpdateRig rig(simState);
     rig.attach();
     rig.forgetRecords();
-    rig.files.path = sfw("@0A01SVA-1509\r\n");  // nothing to send
+    rig.files.path = sfw("@0A01SVA-1509\r\n" + dataRecord(0, 1));
     rig.files.whileOpen = [&rig] {
         rig.controller.unplugAdapter();
         rig.controller.refresh();
@@ -539,7 +541,7 @@ TEST_F(FirmwareUpdateTest, SwitchBackWithoutAnAdapterDoesNothing) {
     rig.update.imgUPFClick();
     EXPECT_EQ(rig.state.hidDevice, nullptr);
     EXPECT_EQ(rig.adapter.state().adapter.configByte, 0);
-    EXPECT_EQ(rig.log.lines.back(), "Success Update!");
+    EXPECT_EQ(rig.log.lines.back(), "Error Update,please check connect.");
     // Nothing after the unplug reached the adapter.
     EXPECT_THAT(requestsWith(rig.adapter, kChallenge), IsEmpty());
 }

@@ -166,8 +166,17 @@ public:
         return bytes;
     }
 
+    // A data record at a random address no other record of the file has
+    // written (a file may write each address once).
     std::string dataRecord(int length) {
-        return record(0, static_cast<std::uint16_t>(below(0x10000)), data(length));
+        for (;;) {
+            const int address = below(0x10000 - length + 1);
+            bool free = true;
+            for (int offset = 0; offset < length && free; ++offset) free = !written_[static_cast<std::size_t>(address + offset)];
+            if (!free) continue;
+            for (int offset = 0; offset < length; ++offset) written_[static_cast<std::size_t>(address + offset)] = true;
+            return record(0, static_cast<std::uint16_t>(address), data(length));
+        }
     }
 
     std::string header() {
@@ -176,16 +185,17 @@ public:
             if (chance(30)) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
         const std::string model = chance(50) ? "0A01" : "0a01";
-        switch (below(4)) {
+        switch (below(3)) {
         case 0: return "@" + model + name;
         case 1: return "x" + model + name + "@";  // the marker anywhere
-        case 2: return "@" + model + name + " v2@";
-        default: return "@" + model + name + "$";  // also an erase line: 0A 01
+        default: return "@" + model + name + " v2@";
         }
     }
 
-    // Lines of a valid firmware: header, then a random mix of lines.
+    // Lines of a valid firmware: header, then a random mix of lines with at
+    // least one data record.
     std::vector<std::string> lines() {
+        written_.assign(0x10000, false);
         std::vector<std::string> result{header()};
         const int count = below(60);
         for (int i = 0; i < count; ++i) {
@@ -205,12 +215,13 @@ public:
             } else if (kind < 92) {
                 result.push_back(dataRecord(below(17)) + " ");  // one trailing blank: same bytes
             } else if (kind < 95) {
-                result.push_back(dataRecord(below(17)) + "$");  // erase (LL, address high) and write
+                result.push_back("$" + hex({byte(), byte()}, chance(30)) + std::string(static_cast<std::size_t>(1 + below(3)), ' '));
             } else {
                 result.push_back(":00000001FF");
             }
         }
         if (chance(60)) result.push_back(":00000001FF");
+        result.insert(result.begin() + 1 + below(static_cast<int>(result.size())), dataRecord(below(17)));
         return result;
     }
 
@@ -222,9 +233,7 @@ public:
             if (i + 1 < lines.size() || chance(70)) text += breaks[below(3)];
         }
         if (chance(25)) {
-            text += '\0';
-            const int garbage = 1 + below(40);
-            for (int i = 0; i < garbage; ++i) text += static_cast<char>(byte());
+            text += std::string(static_cast<std::size_t>(1 + below(40)), '\0');  // padding
         }
         return text;
     }
@@ -233,6 +242,7 @@ public:
 
 private:
     std::mt19937 random_;
+    std::vector<bool> written_;
 };
 
 // ---- fixture --------------------------------------------------------------
@@ -296,7 +306,7 @@ TEST_F(RandomFlashTest, ValidFilesReachTheBootLoaderAsTheirLinesSay) {
     Generator generator(20261213);
     // What the rounds covered, so a generator that stopped making a kind of
     // line shows.
-    std::size_t erases = 0, emptyRecords = 0, fullRecords = 0, bothLines = 0, zeroEnded = 0;
+    std::size_t erases = 0, emptyRecords = 0, fullRecords = 0, blankEnded = 0, zeroEnded = 0;
     for (int round = 0; round < 300; ++round) {
         const std::string plaintext = generator.render(generator.lines());
         SCOPED_TRACE("round " + std::to_string(round));
@@ -308,7 +318,7 @@ TEST_F(RandomFlashTest, ValidFilesReachTheBootLoaderAsTheirLinesSay) {
             fullRecords += record.data.size() == 16 ? 1 : 0;
         }
         for (const std::string& line : splitLines(plaintext)) {
-            bothLines += line.size() > 1 && line.front() == ':' && line.back() == '$' ? 1 : 0;
+            blankEnded += line.size() > 1 && line.back() == ' ' ? 1 : 0;
         }
         zeroEnded += plaintext.find('\0') != std::string::npos ? 1 : 0;
 
@@ -339,7 +349,7 @@ TEST_F(RandomFlashTest, ValidFilesReachTheBootLoaderAsTheirLinesSay) {
     EXPECT_GT(erases, 100u);
     EXPECT_GT(emptyRecords, 20u);
     EXPECT_GT(fullRecords, 20u);
-    EXPECT_GT(bothLines, 20u);
+    EXPECT_GT(blankEnded, 20u);
     EXPECT_GT(zeroEnded, 20u);
 }
 
@@ -397,7 +407,7 @@ TEST_F(RandomFlashTest, DamagedFilesReachNoEraseAndNoWrite) {
 
         std::vector<std::size_t> dataLines;
         for (std::size_t j = 0; j < lines.size(); ++j) {
-            if (isDataLine(lines[j]) && lines[j].back() != ' ' && lines[j].back() != '$') dataLines.push_back(j);
+            if (isDataLine(lines[j]) && lines[j].back() != ' ') dataLines.push_back(j);
         }
         const auto someDataLine = [&] { return dataLines[static_cast<std::size_t>(generator.below(static_cast<int>(dataLines.size())))]; };
         const auto somewhere = [&] { return 1 + static_cast<std::size_t>(generator.below(static_cast<int>(lines.size()))); };

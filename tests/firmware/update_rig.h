@@ -51,13 +51,7 @@ public:
     std::vector<std::string> history;
 };
 
-class QuietParamsDisplay : public params::ParamsDisplay {
-public:
-    void showEditorPage(params::EditorPage) override {}
-    void setDefaultEnabled(bool enabled) override { defaultEnabled = enabled; }
-    bool isDefaultEnabled() const override { return defaultEnabled; }
-    bool defaultEnabled = true;
-};
+using test::QuietParamsDisplay;
 
 // dlgOpen1: answers with `path` (nothing: cancelled) and runs `whileOpen`
 // first, as events delivered during the modal dialog would.

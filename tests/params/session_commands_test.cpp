@@ -324,7 +324,8 @@ TEST_F(CommandTest, SaveThatCannotCreateItsFileThrowsBeforeEncoding) {
         session.imgSaveClick();
         FAIL() << "no error";
     } catch (const params::FileError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot create file " + path);
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot create file " + path + ": it cannot be created: No such file or directory");
     }
     EXPECT_EQ(session.paramBlock(), ParamBlock{});
 }

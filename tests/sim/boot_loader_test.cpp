@@ -15,6 +15,7 @@
 namespace ps::sim {
 namespace {
 
+using test::blockRequest;
 using test::roundTrip;
 using test::payloadOf;
 using test::shortRequest;
@@ -112,6 +113,45 @@ TEST(BootLoader, UnmasksEraseAndWriteLinesAndAnswersLikeTheServo) {
     EXPECT_EQ(firmware.records[0].address, 0x0100);
     EXPECT_EQ(firmware.records[0].type, 0);
     EXPECT_THAT(firmware.records[0].data, ElementsAreArray(data));
+}
+
+// Between the first line of an update and its closing exchange the servo has
+// no application: identify, READ, WRITE and DEFAULT are refused while the
+// boot loader still answers. The next update starts a new image.
+TEST(BootLoader, InterruptedUpdateLeavesOnlyTheBootLoaderUntilAnUpdateCloses) {
+    SimulatedAdapter adapter;
+    const auto applicationAnswers = [&] {
+        std::vector<int> acks;
+        for (const link::Report& request : {blockRequest(138, 0, 4), blockRequest(205, 0, 59),
+                                            blockRequest(203, 0, 1, {7}), blockRequest(90, 0, 1)}) {
+            const auto reply = roundTrip(adapter, request);
+            acks.push_back(reply ? (*reply)[1] : -1);
+        }
+        return acks;
+    };
+    const ServoBlock before = adapter.state().servo.block;
+    auto mask = challenge(adapter);
+    EXPECT_TRUE(adapter.state().firmware.complete) << "a challenge alone changes nothing";
+    ASSERT_TRUE(roundTrip(adapter, shortRequest(kLine, masked({0x0A, 0x00, 0x01}, mask))));
+    ASSERT_TRUE(roundTrip(adapter, shortRequest(kLine, masked(writeLine(1, 0x0010, {0x42}), mask))));
+
+    adapter.unplug();  // the cable is pulled
+    adapter.plug();
+    EXPECT_FALSE(adapter.state().firmware.complete);
+    EXPECT_THAT(applicationAnswers(), ElementsAre(0, 0, 0, 0));
+    EXPECT_EQ(adapter.state().servo.block, before);
+    const auto query = roundTrip(adapter, shortRequest(kQuery, queryPattern()));
+    ASSERT_TRUE(query);
+    EXPECT_EQ((*query)[1], 1);
+
+    mask = challenge(adapter);
+    ASSERT_TRUE(roundTrip(adapter, shortRequest(kLine, masked(writeLine(1, 0x0020, {0x43}), mask))));
+    EXPECT_THAT(adapter.state().firmware.erased, ElementsAre()) << "the new image starts empty";
+    EXPECT_THAT(adapter.state().firmware.records, ElementsAre(FirmwareRecord{0x0020, 0, {0x43}}));
+    EXPECT_FALSE(adapter.state().firmware.complete);
+    ASSERT_TRUE(roundTrip(adapter, shortRequest(kClose, closingPayload())));
+    EXPECT_TRUE(adapter.state().firmware.complete);
+    EXPECT_THAT(applicationAnswers(), ElementsAre(1, 1, 1, 1));
 }
 
 TEST(BootLoader, RecordLongerThanARequestIsStoredAsFarAsItArrived) {

@@ -111,7 +111,7 @@ TEST(SimStateJson, EveryKeyIsReadAndWrittenBack) {
       "bootloader": {"version": "V0.2", "model": [11, 2]},
       "faults": [{"command": 205, "nth": 2, "kind": "noReply"}, {"command": 130, "kind": "wrongReply"}],
       "latencyMs": 12,
-      "firmware": {"erased": [[1, 2]], "records": [{"address": 256, "type": 0, "data": "0A0b"}], "closed": 3}
+      "firmware": {"complete": false, "erased": [[1, 2]], "records": [{"address": 256, "type": 0, "data": "0A0b"}], "closed": 3}
     })";
 
     const SimState state = parseSimState(document);
@@ -128,6 +128,7 @@ TEST(SimStateJson, EveryKeyIsReadAndWrittenBack) {
     EXPECT_THAT(state.bootloader.model, ElementsAre(11, 2));
     EXPECT_THAT(state.faults, ElementsAre(Fault{205, 2, FaultKind::NoReply}, Fault{130, 1, FaultKind::WrongReply}));
     EXPECT_EQ(state.latencyMs, 12);
+    EXPECT_FALSE(state.firmware.complete);
     EXPECT_THAT(state.firmware.erased, ElementsAre(ElementsAre(1, 2)));
     EXPECT_THAT(state.firmware.records, ElementsAre(FirmwareRecord{256, 0, {0x0A, 0x0B}}));
     EXPECT_EQ(state.firmware.closed, 3);

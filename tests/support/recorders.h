@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/front_end.h"
+#include "params/params_front_end.h"
 
 namespace ps::test {
 
@@ -46,6 +47,15 @@ public:
     bool isActive() const override { return active; }
 
     bool active = false;
+};
+
+// The editor page and DEFAULT's enabled state, kept but not shown.
+class QuietParamsDisplay : public params::ParamsDisplay {
+public:
+    void showEditorPage(params::EditorPage) override {}
+    void setDefaultEnabled(bool enabled) override { defaultEnabled = enabled; }
+    bool isDefaultEnabled() const override { return defaultEnabled; }
+    bool defaultEnabled = true;
 };
 
 }  // namespace ps::test
