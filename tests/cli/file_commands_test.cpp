@@ -10,6 +10,7 @@
 #include "cli_fixture.h"
 #include "params/param_block.h"
 #include "sim/demo_servo.h"
+#include "tests/support/environment_variable.h"
 
 namespace ps::cli::testing {
 namespace {
@@ -127,6 +128,7 @@ TEST_F(CliTest, SfwDecryptWritesOnlyANewPrivateFile) {
     EXPECT_FALSE(std::filesystem::exists(path("target.txt")));
 }
 
+#ifndef _WIN32  // no FIFOs, sockets or device files to make on Windows
 // A FIFO (or any file that is not regular) where a file is needed is bad
 // input, refused before anything is sent or waited on.
 TEST_F(CliTest, NonRegularInputFilesAreRefusedBeforeAnythingIsSent) {
@@ -146,11 +148,12 @@ TEST_F(CliTest, NonRegularInputFilesAreRefusedBeforeAnythingIsSent) {
     }
     EXPECT_FALSE(std::filesystem::exists(path("out.txt")));
 }
+#endif
 
 TEST_F(CliTest, MalformedKeySettingIsBadInput) {
-    ::setenv("PROGRAM_SOFTWARE_FIRMWARE_KEY", "not a key", 1);
+    ps::testing::setEnvironmentVariable("PROGRAM_SOFTWARE_FIRMWARE_KEY", "not a key");
     const CliResult result = run({"sfw", "decrypt", writeFirmware("demo.sfw", demoFirmwareText()), path("out.txt")});
-    ::unsetenv("PROGRAM_SOFTWARE_FIRMWARE_KEY");
+    ps::testing::unsetEnvironmentVariable("PROGRAM_SOFTWARE_FIRMWARE_KEY");
     EXPECT_EQ(result.status, 2);
     EXPECT_THAT(result.err, HasSubstr("PROGRAM_SOFTWARE_FIRMWARE_KEY must be 32 hexadecimal digits"));
     EXPECT_FALSE(std::filesystem::exists(path("out.txt")));

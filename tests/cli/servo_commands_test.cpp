@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/sysmacros.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -109,6 +111,7 @@ TEST_F(CliTest, AnOutputThatCannotBeCreatedStopsReadBeforeAnyExchange) {
     EXPECT_TRUE(result.requests.empty());
 }
 
+#ifndef _WIN32  // no FIFOs, sockets or device files to make on Windows
 // `read -o` onto a FIFO or device node is refused before any exchange and
 // leaves the node as it was; onto a symbolic link it writes the file the
 // link points to and keeps the link.
@@ -135,6 +138,7 @@ TEST_F(CliTest, ReadOutputKeepsNodesAndLinks) {
     EXPECT_TRUE(std::filesystem::is_symlink(path("link.svo")));
     EXPECT_EQ(readFile(path("target.svo")), std::string(initial.servo.block.begin(), initial.servo.block.end()));
 }
+#endif
 
 struct IdentifyCase {
     const char* name;

@@ -237,7 +237,7 @@ TEST(FirmwareFileFromPlaintext, ZeroBytesOnlyAsTrailingPadding) {
         {"@0A01SVA\r\n" + record.substr(0, 5) + std::string(1, '\0') + record.substr(5), "firmware line 1"},
     };
     for (const auto& [text, where] : cases) {
-        EXPECT_EQ(errorOf([&] { FirmwareFile::fromPlaintext(text); }),
+        EXPECT_EQ(errorOf([&text = text] { FirmwareFile::fromPlaintext(text); }),
                   where + ": zero byte inside the text (only zero bytes at the very end are padding)")
             << where;
     }
