@@ -603,9 +603,11 @@ void TForm1::bindEvents() {
         {ckInv, params::CheckBox::ckInv},
         {ck1, params::CheckBox::ck1},
     };
+    // The lambdas init-capture the structured bindings: clang before 16
+    // cannot capture one directly.
     for (const auto& [box, component] : plainBoxes) {
         QObject::connect(box, &QCheckBox::toggled, this,
-                         [this, component] { guarded([&] { checkBoxClicked(component); }); });
+                         [this, component = component] { guarded([&] { checkBoxClicked(component); }); });
     }
     QObject::connect(cbbLostPPM, &QComboBox::currentIndexChanged, this, [this](int item) {
         guarded([&] { editorChanged([item](params::EditorState& editor) { editor.setLostPpmItem(item); }); });
@@ -616,7 +618,7 @@ void TForm1::bindEvents() {
         {edtL2PWM, params::SpinEdit::edtL2PWM},   {edtL3PWM, params::SpinEdit::edtL3PWM},
     };
     for (const auto& [edit, component] : edits) {
-        QObject::connect(edit, &SpinEdit::valueChanged, this, [this, component](double value) {
+        QObject::connect(edit, &SpinEdit::valueChanged, this, [this, component = component](double value) {
             guarded([&] {
                 editorChanged([component, value](params::EditorState& editor) { editor.setValue(component, value); });
             });

@@ -1,14 +1,14 @@
 #pragma once
 // The AES core: key expansion and the block transform for 128-, 192- and
-// 256-bit keys, taken from OpenSSL's libcrypto (constant-time, uses the
-// processor's AES instructions where present).
+// 256-bit keys, taken from the system's cryptography library: OpenSSL's
+// libcrypto on Linux (aes_core_openssl.cpp), CNG's bcrypt on Windows
+// (aes_core_cng.cpp). Both are constant-time and use the processor's AES
+// instructions where present. This header names neither.
 //
 // A context is keyed once per operation and then used for any number of
 // blocks; nothing here keeps a key beyond the context's life. Every routine
-// returns false when libcrypto refuses; the output is then not to be used and the
-// caller must treat the whole operation as failed.
-
-#include <openssl/types.h>
+// returns false when the library refuses; the output is then not to be used
+// and the caller must treat the whole operation as failed.
 
 #include <array>
 #include <cstddef>
@@ -25,8 +25,11 @@ inline constexpr int kAesKeyLength128 = 16;
 inline constexpr int kAesKeyLength192 = 24;
 inline constexpr int kAesKeyLength256 = 32;
 
-// Key schedule of one direction (encryption or decryption). Owns libcrypto's
-// cipher context; move-only. Lives on the stack of one operation.
+// The library's key object, defined by the backend.
+struct AesBackendContext;
+
+// Key schedule of one direction (encryption or decryption). Owns the
+// library's key object; move-only. Lives on the stack of one operation.
 class aes_ctx {
 public:
     aes_ctx();
@@ -38,7 +41,7 @@ public:
 
 private:
     struct ContextDeleter {
-        void operator()(EVP_CIPHER_CTX* context) const;
+        void operator()(AesBackendContext* context) const;
     };
 
     friend bool aes_enc_key(const std::uint8_t*, int, aes_ctx&);
@@ -48,14 +51,14 @@ private:
     friend bool aes_enc_cbc(const std::uint8_t*, std::uint8_t*, std::size_t, AesBlock&, aes_ctx&);
     friend bool aes_dec_cbc(const std::uint8_t*, std::uint8_t*, std::size_t, AesBlock&, aes_ctx&);
 
-    std::unique_ptr<EVP_CIPHER_CTX, ContextDeleter> context_;  // null when libcrypto had no memory
+    std::unique_ptr<AesBackendContext, ContextDeleter> context_;  // null when the library had no memory
     bool keyed_ = false;     // a key schedule was built successfully
     bool encrypts_ = false;  // ... for encryption (else decryption)
 };
 
 // Expand keyLength bytes of key (16, 24 or 32) into an encryption or a
 // decryption schedule. Reads exactly keyLength bytes. False for any other
-// length or when libcrypto fails.
+// length or when the library fails.
 bool aes_enc_key(const std::uint8_t* key, int keyLength, aes_ctx& context);
 bool aes_dec_key(const std::uint8_t* key, int keyLength, aes_ctx& context);
 

@@ -118,6 +118,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     CLI::App app{"Configures programmable RC servos through the USB programming adapter: every operation of the "
                  "Program Software window, from a terminal or a script.",
                  kProgram};
+    // On Windows, CLI11 would take "/dir/x.svo" for an option "/dir".
+    app.allow_windows_style_options(false);
     app.formatter(std::make_shared<HelpFormatter>());
     app.set_version_flag("--version", std::string(kProgram) + " " + ps::kVersion);
     app.require_subcommand(0, 1);

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
-#include <system_error>
 
 #include "cli/cli_error.h"
 #include "params/value_labels.h"
@@ -130,10 +128,8 @@ DecimalProblem oneDecimal(std::string_view text, Tenths& result) {
     long tenths = 0;
     for (const char digit : whole) tenths = tenths * 10 + (digit - '0');
     tenths = tenths * 10 + (fraction.empty() ? 0 : fraction.front() - '0');
-    double value = 0.0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) return DecimalProblem::notANumber;
-    result = {tenths, value};
+    // Both operands are exact, so the quotient is the decimal correctly rounded.
+    result = {tenths, static_cast<double>(tenths) / 10.0};
     return DecimalProblem::none;
 }
 

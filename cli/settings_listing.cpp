@@ -1,8 +1,6 @@
 #include "cli/settings_listing.h"
 
 #include <array>
-#include <charconv>
-#include <system_error>
 #include <string>
 
 #include "params/value_labels.h"
@@ -26,10 +24,7 @@ std::string onOff(bool on) { return on ? "on" : "off"; }
 
 // The number a one-decimal display shows, as a JSON number.
 double displayedNumber(double value) {
-    const std::string text = params::formatOneDecimal(value, '.');
-    double number = value;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
-    return result.ec == std::errc() ? number : value;
+    return params::parseOneDecimal(params::formatOneDecimal(value, '.')).value_or(value);
 }
 
 SettingLine checkBoxLine(const EditorState& editor, const char* key, const char* caption, CheckBox box) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/path_text.h"
 #include "common/user_file.h"
 #include "firmware/firmware_error.h"
 
@@ -147,9 +148,9 @@ FirmwareFile FirmwareFile::load(const std::filesystem::path& path, const Firmwar
     try {
         encrypted = files::readRegularFile(path, kMaxFirmwareFileSize);
     } catch (const files::UserFileError& error) {
-        throw FirmwareError("firmware file " + path.string() + " " + error.what());
+        throw FirmwareError("firmware file " + pathText(path) + " " + error.what());
     }
-    return fromEncrypted(encrypted, key, cipher, path.string());
+    return fromEncrypted(encrypted, key, cipher, pathText(path));
 }
 
 }  // namespace ps::firmware

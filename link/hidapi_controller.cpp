@@ -1,6 +1,6 @@
 #include "link/hidapi_controller.h"
 
-#include <hidapi/hidapi.h>
+#include <hidapi.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/open_values.h"
 #include "link/wide_text.h"
 
 namespace ps::link {
@@ -136,7 +137,14 @@ HidapiController::~HidapiController() {
 
 std::vector<DeviceInfo> HidapiController::enumerate() {
     std::vector<DeviceInfo> devices;
+#ifdef _WIN32
+    // Windows' hidapi opens every HID device it lists to read its strings,
+    // and the list is taken every second there (no hotplug monitor): only the
+    // adapter's ids are asked for.
+    hid_device_info* const list = hid_enumerate(open_values::kAdapterVendorId, open_values::kAdapterProductId);
+#else
     hid_device_info* const list = hid_enumerate(0, 0);
+#endif
     for (const hid_device_info* entry = list; entry != nullptr; entry = entry->next) {
         if (entry->path == nullptr) {
             continue;

@@ -28,7 +28,8 @@ public:
     ~HidapiController() override;
 
 protected:
-    // All HID devices; an enumeration that finds nothing (hidapi does not
+    // All HID devices (on Windows only those with the adapter's vendor and
+    // product ids); an enumeration that finds nothing (hidapi does not
     // tell that apart from a failed one) counts as no device attached.
     std::vector<DeviceInfo> enumerate() override;
     // The device is opened at its first transfer, not here.

@@ -15,6 +15,30 @@ std::string formatOneDecimal(double value, char decimalSeparator) {
     return result;
 }
 
+std::optional<double> parseOneDecimal(std::string_view text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    // Up to 15 digits: every such count of tenths is exact in a double.
+    if (whole.empty() || whole.size() > 14 || fraction.size() > 1 ||
+        (point != std::string_view::npos && fraction.empty())) {
+        return std::nullopt;
+    }
+    long long tenths = 0;
+    for (const std::string_view part : {whole, fraction}) {
+        for (const char digit : part) {
+            if (digit < '0' || digit > '9') return std::nullopt;
+            tenths = tenths * 10 + (digit - '0');
+        }
+    }
+    if (fraction.empty()) tenths *= 10;
+    // Both operands are exact, so the quotient is the decimal correctly rounded.
+    const double value = static_cast<double>(tenths) / 10.0;
+    return negative ? -value : value;
+}
+
 std::string angleLabel(int position) { return "Servo Angle: " + std::to_string(position); }
 
 std::string neutralLabel(int position) { return "Servo Neutral: " + std::to_string(position); }

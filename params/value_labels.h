@@ -3,7 +3,9 @@
 // fraction have exactly one decimal, rounded to nearest, with the given
 // decimal separator (the user's locale).
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace ps::params {
 
@@ -22,5 +24,11 @@ inline constexpr const char* kSanwaSsrRangeText = "130~470 us";
 
 // A number with one decimal, rounded to nearest, with the given separator.
 std::string formatOneDecimal(double value, char decimalSeparator);
+
+// The number a text of formatOneDecimal with '.' names ("-12.3", "7.0",
+// "4"), as the double nearest to it; empty for any other text. Exact and
+// independent of the C locale (floating-point std::from_chars is not
+// everywhere yet).
+std::optional<double> parseOneDecimal(std::string_view text);
 
 }  // namespace ps::params

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/hex_text.h"
+#include "common/path_text.h"
 #include "common/user_file.h"
 
 #include <algorithm>
@@ -393,7 +394,7 @@ std::string readSimStateText(const std::filesystem::path& path) {
     try {
         return files::readRegularFile(path, kMaxStateFileSize);
     } catch (const files::UserFileError& error) {
-        throw std::runtime_error("cannot open simulator state " + path.string() + ": it " + error.what());
+        throw std::runtime_error("cannot open simulator state " + pathText(path) + ": it " + error.what());
     }
 }
 
@@ -402,7 +403,7 @@ SimState loadSimStateFile(const std::filesystem::path& path) {
     try {
         return parseSimState(text);
     } catch (const std::runtime_error& error) {
-        throw std::runtime_error(path.string() + ": " + error.what());
+        throw std::runtime_error(pathText(path) + ": " + error.what());
     }
 }
 
@@ -460,7 +461,7 @@ void writeSimStateText(const std::string& text, const std::filesystem::path& pat
     try {
         files::replaceFile(path, text);
     } catch (const files::UserFileError& error) {
-        throw std::runtime_error("cannot write simulator state " + path.string() + ": it " + error.what());
+        throw std::runtime_error("cannot write simulator state " + pathText(path) + ": it " + error.what());
     }
 }
 

@@ -292,12 +292,17 @@ TEST_F(CipherFileTest, UnopenableFilesReturnZeroOrFalse) {
 TEST_F(CipherFileTest, EncryptionRefusesAReadOnlySource) {
     writeFile(file("source.bin"), patternBytes(40, 51));
     fs::permissions(file("source.bin"), fs::perms::owner_read, fs::perm_options::replace);
-    if (::access(file("source.bin").c_str(), W_OK) == 0) {
+    // Tried, not asked: under wine run by root, access() says no and the open succeeds.
+    if (std::FILE* writable = std::fopen(file("source.bin").string().c_str(), "r+b")) {
+        std::fclose(writable);
+        fs::permissions(file("source.bin"), fs::perms::owner_write, fs::perm_options::add);
         GTEST_SKIP() << "this user may write read-only files (root)";
     }
     const Bytes key(16, 0x42);
     EXPECT_FALSE(aes.AESEncFile(file("source.bin"), file("cipher.sfw"), key.data()));
     EXPECT_FALSE(fs::exists(file("cipher.sfw")));
+    // Windows removes no read-only file, so the directory could not be cleaned.
+    fs::permissions(file("source.bin"), fs::perms::owner_write, fs::perm_options::add);
 }
 
 // A destination that takes no data (a full disk) is a failure, never success.
@@ -319,7 +324,7 @@ TEST_F(CipherFileTest, AFullDestinationFailsBothOperations) {
 TEST_F(CipherFileTest, GetFileSizeLeavesThePositionWhereItWas) {
     writeFile(file("hundred.bin"), patternBytes(100, 71));
     writeFile(file("empty.bin"), {});
-    std::FILE* stream = std::fopen(file("hundred.bin").c_str(), "rb");
+    std::FILE* stream = std::fopen(file("hundred.bin").string().c_str(), "rb");
     ASSERT_NE(stream, nullptr);
     ASSERT_EQ(std::fseek(stream, 37, SEEK_SET), 0);
     EXPECT_EQ(TXAes::GetFileSize(stream), 100);
@@ -327,7 +332,7 @@ TEST_F(CipherFileTest, GetFileSizeLeavesThePositionWhereItWas) {
     EXPECT_EQ(std::fgetc(stream), patternBytes(100, 71)[37]);
     EXPECT_EQ(std::fclose(stream), 0);
 
-    stream = std::fopen(file("empty.bin").c_str(), "rb");
+    stream = std::fopen(file("empty.bin").string().c_str(), "rb");
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(TXAes::GetFileSize(stream), 0);
     EXPECT_EQ(std::fclose(stream), 0);

@@ -10,6 +10,7 @@
 #include "cli_fixture.h"
 #include "params/param_block.h"
 #include "sim/demo_servo.h"
+#include "tests/support/environment_variable.h"
 
 namespace ps::cli::testing {
 namespace {
@@ -107,13 +108,18 @@ TEST_F(CliTest, SfwDecryptWritesOnlyANewPrivateFile) {
     const std::string firmware = writeFirmware("demo.sfw", demoFirmwareText());
     const CliResult decrypted = run({"sfw", "decrypt", firmware, path("new.txt")});
     ASSERT_EQ(decrypted.status, 0) << decrypted.err;
+    writeFile("existing.txt", "kept");
+    std::vector<const char*> outputs = {"existing.txt", "new.txt"};
+#ifndef _WIN32
+    // (Windows has no such permission bits, and symbolic links only for
+    // administrators.)
     EXPECT_EQ(std::filesystem::status(path("new.txt")).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-
-    writeFile("existing.txt", "kept");
     std::filesystem::create_symlink(path("target.txt"), path("dangling.txt"));
     std::filesystem::create_symlink(path("existing.txt"), path("link.txt"));
-    for (const char* output : {"existing.txt", "dangling.txt", "link.txt", "new.txt"}) {
+    outputs.insert(outputs.end(), {"dangling.txt", "link.txt"});
+#endif
+    for (const char* output : outputs) {
         const CliResult result = run({"sfw", "decrypt", firmware, path(output)});
         EXPECT_EQ(result.status, 2) << output;
         EXPECT_THAT(result.err, HasSubstr("already exists")) << output;
@@ -122,6 +128,7 @@ TEST_F(CliTest, SfwDecryptWritesOnlyANewPrivateFile) {
     EXPECT_FALSE(std::filesystem::exists(path("target.txt")));
 }
 
+#ifndef _WIN32  // no FIFOs, sockets or device files to make on Windows
 // A FIFO (or any file that is not regular) where a file is needed is bad
 // input, refused before anything is sent or waited on.
 TEST_F(CliTest, NonRegularInputFilesAreRefusedBeforeAnythingIsSent) {
@@ -141,11 +148,12 @@ TEST_F(CliTest, NonRegularInputFilesAreRefusedBeforeAnythingIsSent) {
     }
     EXPECT_FALSE(std::filesystem::exists(path("out.txt")));
 }
+#endif
 
 TEST_F(CliTest, MalformedKeySettingIsBadInput) {
-    ::setenv("PROGRAM_SOFTWARE_FIRMWARE_KEY", "not a key", 1);
+    ps::testing::setEnvironmentVariable("PROGRAM_SOFTWARE_FIRMWARE_KEY", "not a key");
     const CliResult result = run({"sfw", "decrypt", writeFirmware("demo.sfw", demoFirmwareText()), path("out.txt")});
-    ::unsetenv("PROGRAM_SOFTWARE_FIRMWARE_KEY");
+    ps::testing::unsetEnvironmentVariable("PROGRAM_SOFTWARE_FIRMWARE_KEY");
     EXPECT_EQ(result.status, 2);
     EXPECT_THAT(result.err, HasSubstr("PROGRAM_SOFTWARE_FIRMWARE_KEY must be 32 hexadecimal digits"));
     EXPECT_FALSE(std::filesystem::exists(path("out.txt")));

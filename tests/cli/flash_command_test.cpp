@@ -7,6 +7,7 @@
 
 #include "cli_fixture.h"
 #include "sim/sim_state.h"
+#include "tests/support/environment_variable.h"
 
 namespace ps::cli::testing {
 namespace {
@@ -94,9 +95,9 @@ TEST_F(CliTest, FlashOfABrokenFileErasesNothing) {
 // Found where the update loads the file: after the attachment, the poll and
 // the boot query, before the challenge.
 TEST_F(CliTest, FlashWithAMalformedKeySettingIsBadInputBeforeTheChallenge) {
-    ::setenv("PROGRAM_SOFTWARE_FIRMWARE_KEY", "00112233", 1);
+    ps::testing::setEnvironmentVariable("PROGRAM_SOFTWARE_FIRMWARE_KEY", "00112233");
     const CliResult result = runOn(sim::SimState{}, {"flash", writeFirmware("demo.sfw", demoFirmwareText())});
-    ::unsetenv("PROGRAM_SOFTWARE_FIRMWARE_KEY");
+    ps::testing::unsetEnvironmentVariable("PROGRAM_SOFTWARE_FIRMWARE_KEY");
     EXPECT_EQ(result.status, 2);
     EXPECT_THAT(result.err, HasSubstr("PROGRAM_SOFTWARE_FIRMWARE_KEY must be 32 hexadecimal digits"));
     EXPECT_EQ(result.requestCount(kChallengeCommand), 0);

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/sysmacros.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -29,7 +31,6 @@ namespace mode_flag = params::mode_flag;
 constexpr std::uint8_t kWriteCommand = 203;
 constexpr std::uint8_t kReadCommand = 205;
 constexpr std::uint8_t kDefaultCommand = 90;
-constexpr std::uint8_t kFirmwareLineCommand = 130;
 
 const std::vector<std::string> kAttachLines{"Info:USB Servo Adapter V1.3", "Adapter plug-in!"};
 
@@ -110,6 +111,7 @@ TEST_F(CliTest, AnOutputThatCannotBeCreatedStopsReadBeforeAnyExchange) {
     EXPECT_TRUE(result.requests.empty());
 }
 
+#ifndef _WIN32  // no FIFOs, sockets or device files to make on Windows
 // `read -o` onto a FIFO or device node is refused before any exchange and
 // leaves the node as it was; onto a symbolic link it writes the file the
 // link points to and keeps the link.
@@ -136,6 +138,7 @@ TEST_F(CliTest, ReadOutputKeepsNodesAndLinks) {
     EXPECT_TRUE(std::filesystem::is_symlink(path("link.svo")));
     EXPECT_EQ(readFile(path("target.svo")), std::string(initial.servo.block.begin(), initial.servo.block.end()));
 }
+#endif
 
 struct IdentifyCase {
     const char* name;

@@ -24,6 +24,7 @@
 #include "scoped_temp_directory.h"
 #include "sfw_writer.h"
 #include "sim/sim_state.h"
+#include "tests/support/environment_variable.h"
 #include "update_rig.h"
 
 namespace ps::firmware {
@@ -54,7 +55,7 @@ struct Outcome {
 class DamagedFileSweep : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::unsetenv("PROGRAM_SOFTWARE_FIRMWARE_KEY");
+        ps::testing::unsetEnvironmentVariable("PROGRAM_SOFTWARE_FIRMWARE_KEY");
         std::filesystem::create_directory(temp.path() / "input");
         ASSERT_TRUE(testing::writeSfw(kFirmware, path()));
         std::ifstream stream(path(), std::ios::binary);

@@ -18,6 +18,7 @@
 #include "scoped_temp_directory.h"
 #include "sfw_writer.h"
 #include "sim/sim_state.h"
+#include "tests/support/environment_variable.h"
 #include "update_rig.h"
 
 namespace ps::firmware {
@@ -33,8 +34,6 @@ using sim::FaultKind;
 
 constexpr std::uint8_t kIdentify = 138;
 constexpr std::uint8_t kReadParameters = 205;
-constexpr std::uint8_t kWriteParameters = 203;
-constexpr std::uint8_t kFactoryDefault = 90;
 constexpr std::uint8_t kBootQuery = 128;
 constexpr std::uint8_t kChallenge = 129;
 constexpr std::uint8_t kFirmwareLine = 130;
@@ -95,7 +94,7 @@ std::vector<std::string> lastLines(const UpdateRig& rig, std::size_t count) {
 class FaultTable : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::unsetenv("PROGRAM_SOFTWARE_FIRMWARE_KEY");
+        ps::testing::unsetEnvironmentVariable("PROGRAM_SOFTWARE_FIRMWARE_KEY");
         std::filesystem::create_directory(temp.path() / "input");
         ASSERT_TRUE(testing::writeSfw(kFirmware, sfwPath()));
     }

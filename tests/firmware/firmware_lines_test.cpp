@@ -93,7 +93,7 @@ TEST(FirmwareHeader, ModelPairThatIsNotHexadecimalIsTheConversionError) {
         {"#G101SVA", "'$G1' is not a valid integer value"},  // no marker: converted all the same
     };
     for (const auto& [line, message] : cases) {
-        EXPECT_EQ(errorOf([&] { readHeader(line); }), message) << line;
+        EXPECT_EQ(errorOf([&line = line] { readHeader(line); }), message) << line;
     }
 }
 
@@ -237,7 +237,7 @@ TEST(FirmwareFileFromPlaintext, ZeroBytesOnlyAsTrailingPadding) {
         {"@0A01SVA\r\n" + record.substr(0, 5) + std::string(1, '\0') + record.substr(5), "firmware line 1"},
     };
     for (const auto& [text, where] : cases) {
-        EXPECT_EQ(errorOf([&] { FirmwareFile::fromPlaintext(text); }),
+        EXPECT_EQ(errorOf([&text = text] { FirmwareFile::fromPlaintext(text); }),
                   where + ": zero byte inside the text (only zero bytes at the very end are padding)")
             << where;
     }

@@ -18,6 +18,7 @@
 #include "firmware/firmware_file.h"
 #include "firmware/firmware_key.h"
 #include "scoped_temp_directory.h"
+#include "tests/support/environment_variable.h"
 
 namespace ps::firmware {
 namespace {
@@ -104,14 +105,16 @@ TEST_F(FirmwareLoad, DamagedFileIsAClearErrorAndNoPlaintextRemains) {
     const std::vector<DamageCase> cases = {
         {"missing", [](const std::filesystem::path& path) { std::filesystem::remove(path); },
          "cannot be opened: No such file or directory"},
+#ifndef _WIN32
         // Refused before anything is read: a FIFO without a writer would
-        // otherwise block the update for ever.
+        // otherwise block the update for ever. (Windows has no FIFO files.)
         {"a FIFO",
          [](const std::filesystem::path& path) {
              std::filesystem::remove(path);
              ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
          },
          "is a FIFO, not a regular file"},
+#endif
         {"a directory",
          [](const std::filesystem::path& path) {
              std::filesystem::remove(path);
@@ -188,7 +191,7 @@ TEST(FirmwareKeySetting, MalformedValueSaysSoAndNeverShowsTheValue) {
         {"ABCDEF0123456789 BCDEF0123456789", "PROGRAM_SOFTWARE_FIRMWARE_KEY must be 32 hexadecimal digits; it holds another character"},
     };
     for (const auto& [value, message] : cases) {
-        EXPECT_EQ(errorOf([&] { parseFirmwareKey(value); }), message) << value;
+        EXPECT_EQ(errorOf([&value = value] { parseFirmwareKey(value); }), message) << value;
     }
 }
 
@@ -199,18 +202,18 @@ TEST_F(FirmwareLoad, EnvironmentKeyReplacesTheDefault) {
     }
     const std::filesystem::path sfw = encrypted(kPlaintext, customKey);
 
-    ::unsetenv("PROGRAM_SOFTWARE_FIRMWARE_KEY");
+    ps::testing::unsetEnvironmentVariable("PROGRAM_SOFTWARE_FIRMWARE_KEY");
     EXPECT_EQ(firmwareKeySetting(), defaultFirmwareKey());
 
-    ::setenv("PROGRAM_SOFTWARE_FIRMWARE_KEY", "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf", 1);
+    ps::testing::setEnvironmentVariable("PROGRAM_SOFTWARE_FIRMWARE_KEY", "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf");
     EXPECT_EQ(firmwareKeySetting(), customKey);
     EXPECT_EQ(FirmwareFile::load(sfw, firmwareKeySetting(), cipher).count(), 5u);
 
-    ::setenv("PROGRAM_SOFTWARE_FIRMWARE_KEY", "a0a1a2", 1);
+    ps::testing::setEnvironmentVariable("PROGRAM_SOFTWARE_FIRMWARE_KEY", "a0a1a2");
     const std::string message = errorOf([] { firmwareKeySetting(); });
     EXPECT_THAT(message, HasSubstr("must be 32 hexadecimal digits"));
     EXPECT_THAT(message, Not(HasSubstr("a0a1a2")));
-    ::unsetenv("PROGRAM_SOFTWARE_FIRMWARE_KEY");
+    ps::testing::unsetEnvironmentVariable("PROGRAM_SOFTWARE_FIRMWARE_KEY");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "link/report.h"
 #include "scoped_temp_directory.h"
 #include "sim/sim_state.h"
+#include "tests/support/environment_variable.h"
 #include "update_rig.h"
 
 namespace ps::firmware {
@@ -76,7 +77,7 @@ class FirmwareUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directory(input());
-        ::unsetenv("PROGRAM_SOFTWARE_FIRMWARE_KEY");
+        ps::testing::unsetEnvironmentVariable("PROGRAM_SOFTWARE_FIRMWARE_KEY");
     }
     void TearDown() override { EXPECT_THAT(temp.entriesExcept({"input"}), IsEmpty()) << "plaintext left behind"; }
 
@@ -579,7 +580,7 @@ TEST_F(FirmwareUpdateTest, DamagedFileEndsTheCommandBeforeTheChallengeAndAnyEras
         {"empty plaintext", [&] { return sfw(""); }, none,
          "firmware file is empty: it has no header line"},
         {"malformed key setting", [&] { return sfw(longFile); },
-         [] { ::setenv("PROGRAM_SOFTWARE_FIRMWARE_KEY", "5c5c", 1); },
+         [] { ps::testing::setEnvironmentVariable("PROGRAM_SOFTWARE_FIRMWARE_KEY", "5c5c"); },
          "PROGRAM_SOFTWARE_FIRMWARE_KEY must be 32 hexadecimal digits; it has 4 characters"},
     };
     for (const DamagedCase& testCase : cases) {
@@ -595,7 +596,7 @@ TEST_F(FirmwareUpdateTest, DamagedFileEndsTheCommandBeforeTheChallengeAndAnyEras
         } catch (const FirmwareError& error) {
             message = error.what();
         }
-        ::unsetenv("PROGRAM_SOFTWARE_FIRMWARE_KEY");
+        ps::testing::unsetEnvironmentVariable("PROGRAM_SOFTWARE_FIRMWARE_KEY");
         if (!testCase.message.empty()) {
             EXPECT_EQ(message, testCase.message);
         } else {

@@ -29,6 +29,7 @@
 #include "scoped_temp_directory.h"
 #include "sfw_writer.h"
 #include "sim/sim_state.h"
+#include "tests/support/environment_variable.h"
 #include "update_rig.h"
 
 namespace ps::firmware {
@@ -135,7 +136,7 @@ std::string firmwareText(const Image& image) {
 class HexImages : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::unsetenv("PROGRAM_SOFTWARE_FIRMWARE_KEY");
+        ps::testing::unsetEnvironmentVariable("PROGRAM_SOFTWARE_FIRMWARE_KEY");
         std::filesystem::create_directory(temp.path() / "input");
     }
 
@@ -187,6 +188,9 @@ protected:
 };
 
 TEST_F(HexImages, BootLoadersOfArduinoCoreAvrFlashExactlyOrAreRefusedWhenTheyOverlap) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the images are fetched by a POSIX shell script";
+#endif
     const Fetched fetched = fetchImages();
     if (!fetched.directory) {
         GTEST_SKIP() << fetched.reason;

@@ -17,6 +17,7 @@
 #include "sfw_writer.h"
 #include "sim/sim_state.h"
 #include "sim/sim_state_json.h"
+#include "tests/support/environment_variable.h"
 #include "update_rig.h"
 
 namespace ps::firmware {
@@ -82,7 +83,7 @@ std::vector<Exchange> updateExchanges() {
 class InterruptedUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::unsetenv("PROGRAM_SOFTWARE_FIRMWARE_KEY");
+        ps::testing::unsetEnvironmentVariable("PROGRAM_SOFTWARE_FIRMWARE_KEY");
         std::filesystem::create_directory(temp.path() / "input");
         ASSERT_TRUE(testing::writeSfw(firmwarePlaintext(), file()));
     }

@@ -26,6 +26,7 @@
 #include "link/report.h"
 #include "scoped_temp_directory.h"
 #include "sim/sim_state.h"
+#include "tests/support/environment_variable.h"
 #include "update_rig.h"
 
 namespace ps::firmware {
@@ -249,7 +250,7 @@ private:
 class RandomFlashTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::unsetenv("PROGRAM_SOFTWARE_FIRMWARE_KEY");
+        ps::testing::unsetEnvironmentVariable("PROGRAM_SOFTWARE_FIRMWARE_KEY");
         std::filesystem::create_directory(input());
     }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/environment_variable.h"
+
 namespace ps::firmware::testing {
 
 class ScopedTempDirectory {
@@ -19,17 +21,17 @@ public:
             previous_ = previous;
         }
         const std::filesystem::path base =
-            previous_ ? std::filesystem::path(*previous_) : std::filesystem::path("/tmp");
+            previous_ ? std::filesystem::path(*previous_) : std::filesystem::temp_directory_path();
         std::random_device seed;
         path_ = base / ("firmware-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
         std::filesystem::create_directories(path_);
-        ::setenv("TMPDIR", path_.c_str(), 1);
+        ps::testing::setEnvironmentVariable("TMPDIR", path_.string());
     }
     ~ScopedTempDirectory() {
         if (previous_) {
-            ::setenv("TMPDIR", previous_->c_str(), 1);
+            ps::testing::setEnvironmentVariable("TMPDIR", *previous_);
         } else {
-            ::unsetenv("TMPDIR");
+            ps::testing::unsetEnvironmentVariable("TMPDIR");
         }
         std::error_code ignored;  // a test's leftovers must not fail the next test
         std::filesystem::remove_all(path_, ignored);

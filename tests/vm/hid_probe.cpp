@@ -4,7 +4,7 @@
 //
 //   hid_probe [--product NAME]   exit 0 when the exchange worked
 
-#include <hidapi/hidapi.h>
+#include <hidapi.h>
 
 #include <array>
 #include <cstdint>

@@ -1,0 +1,55 @@
+# The Windows installer: CPack's NSIS generator with Debian's makensis.
+#   cmake --build build/windows --target package
+# gives ProgramSoftware-<version>-win64-setup.exe: installs into Program
+# Files, adds a Start-menu folder and an uninstaller entry, and runs silently
+# with /S (install) and /S on Uninstall.exe (uninstall).
+
+# The icon, converted from the SVG at build time (rsvg-convert, icotool).
+find_program(PS_RSVG_CONVERT rsvg-convert)
+find_program(PS_ICOTOOL icotool)
+set(PS_WINDOWS_ICON ${CMAKE_BINARY_DIR}/program-software.ico)
+if(PS_RSVG_CONVERT AND PS_ICOTOOL)
+  set(icon_pngs)
+  foreach(size 16 32 48 256)
+    set(png ${CMAKE_BINARY_DIR}/icon/program-software-${size}.png)
+    add_custom_command(OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icon
+      COMMAND ${PS_RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${PROJECT_SOURCE_DIR}/data/icons/program-software.svg
+      DEPENDS ${PROJECT_SOURCE_DIR}/data/icons/program-software.svg
+      VERBATIM)
+    list(APPEND icon_pngs ${png})
+  endforeach()
+  add_custom_command(OUTPUT ${PS_WINDOWS_ICON}
+    COMMAND ${PS_ICOTOOL} -c -o ${PS_WINDOWS_ICON} ${icon_pngs}
+    DEPENDS ${icon_pngs}
+    COMMENT "Converting the icon to program-software.ico"
+    VERBATIM)
+  add_custom_target(windows_icon ALL DEPENDS ${PS_WINDOWS_ICON})
+  # NSIS wants backslashes in the icon's path.
+  string(REPLACE "/" "\\\\" native_icon "${PS_WINDOWS_ICON}")
+  set(CPACK_NSIS_MUI_ICON "${native_icon}")
+  set(CPACK_NSIS_MUI_UNIICON "${native_icon}")
+  set(CPACK_NSIS_INSTALLED_ICON_NAME "program-software.ico")
+  install(FILES ${PS_WINDOWS_ICON} DESTINATION .)
+endif()
+
+set(CPACK_GENERATOR NSIS)
+set(CPACK_PACKAGE_NAME "ProgramSoftware")
+set(CPACK_PACKAGE_VENDOR "Program Software")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configures programmable RC servos through a USB HID programming adapter")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME "ProgramSoftware-${PROJECT_VERSION}-win64-setup")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "Program Software")
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "ProgramSoftware")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_DISPLAY_NAME "Program Software")
+set(CPACK_NSIS_PACKAGE_NAME "Program Software")
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# A 64-bit installer: Windows on x86-64 (and a 64-bit wine) runs it directly.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# A Start-menu folder with the uninstaller; the window's entry joins it when
+# the window is built (scripts/build-windows --gui).
+if(TARGET program-software)
+  set(CPACK_NSIS_MENU_LINKS "bin/program-software.exe" "Program Software")
+endif()
+include(CPack)
