@@ -65,11 +65,23 @@ void runOnEveryAdapter(CommandContext& context, const std::function<void(Command
         runs.push_back(std::move(run));
     }
     {
-        std::vector<std::jthread> threads;
-        for (auto& run : runs) {
-            threads.emplace_back([&run, &context, &command] { runOne(*run, context, command); });
+        // std::thread, not std::jthread: libc++ 14 has no jthread. Every
+        // thread started is joined, also when starting another one fails.
+        std::vector<std::thread> threads;
+        threads.reserve(runs.size());
+        const auto joinAll = [&threads] {
+            for (std::thread& thread : threads) thread.join();
+        };
+        try {
+            for (auto& run : runs) {
+                threads.emplace_back([&run, &context, &command] { runOne(*run, context, command); });
+            }
+        } catch (...) {
+            joinAll();
+            throw;
         }
-    }  // every thread joined here
+        joinAll();
+    }
 
     nlohmann::json results = nlohmann::json::array();
     bool anyFailed = false;

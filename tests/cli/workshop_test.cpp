@@ -22,7 +22,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr std::uint8_t kIdentifyCommand = 138;
 constexpr std::uint8_t kWriteCommand = 203;
 constexpr std::uint8_t kDefaultCommand = 90;
 

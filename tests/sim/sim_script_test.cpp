@@ -24,7 +24,6 @@ using test::blockRequest;
 using test::roundTrip;
 using ::testing::HasSubstr;
 
-constexpr std::uint8_t kIdentify = 138;
 constexpr std::uint8_t kWrite = 203;
 
 TEST(SimScript, CorruptWriteAcknowledgesButStoresTheFirstPayloadByteOneHigher) {
