@@ -33,7 +33,11 @@ std::string labelValue(const std::string& text, const std::string& prefix) {
 std::string utcTimeText() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm parts{};
+#if defined(_WIN32)
+    ::gmtime_s(&parts, &now);
+#else
     ::gmtime_r(&now, &parts);
+#endif
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
     return text;

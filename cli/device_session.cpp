@@ -1,6 +1,10 @@
 #include "cli/device_session.h"
 
+#if defined(_WIN32)
+#include <thread>
+#else
 #include <poll.h>
+#endif
 
 #include <algorithm>
 #include <mutex>
@@ -192,6 +196,13 @@ DeviceSession::WaitResult DeviceSession::waitForServo(bool present, std::optiona
 }
 
 void DeviceSession::sleepUntil(Clock::time_point wake) {
+#if defined(_WIN32)
+    // No descriptors to wait on: short sleeps, so that Ctrl+C ends a wait soon.
+    while (Clock::now() < wake) {
+        if (environment_.interrupted && environment_.interrupted()) return;
+        std::this_thread::sleep_for(std::min<Clock::duration>(wake - Clock::now(), std::chrono::milliseconds(50)));
+    }
+#else
     std::vector<pollfd> watched;
     if (environment_.interruptFd >= 0) watched.push_back({environment_.interruptFd, POLLIN, 0});
 #if defined(__linux__)
@@ -212,6 +223,7 @@ void DeviceSession::sleepUntil(Clock::time_point wake) {
     if (ready > 0 && hotplug_) hotplug_->drain();
 #endif
     (void)ready;
+#endif
 }
 
 }  // namespace ps::cli

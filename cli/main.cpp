@@ -1,8 +1,11 @@
 // program-software-cli: the command-line front end. See cli/command_line.h.
 
+#include <csignal>
+#include <unistd.h>
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
+#endif
 
 #include <atomic>
 
@@ -21,6 +24,24 @@ namespace {
 // wait; the servo being programmed is finished, then the run ends with its
 // summary. A second Ctrl+C ends the process at once.
 std::atomic<bool> interrupted{false};
+
+#if defined(_WIN32)
+// No pipe to wake a wait on Windows: waits there sleep in short slices and
+// look at the flag.
+extern "C" void onInterrupt(int) {
+    if (interrupted.exchange(true)) {
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+        return;
+    }
+    std::signal(SIGINT, onInterrupt);  // the handler is reset before it is called
+}
+
+void catchInterrupts(ps::cli::Environment& environment) {
+    environment.interrupted = [] { return interrupted.load(); };
+    std::signal(SIGINT, onInterrupt);
+}
+#else
 int interruptPipe[2] = {-1, -1};
 
 extern "C" void onInterrupt(int) {
@@ -43,6 +64,7 @@ void catchInterrupts(ps::cli::Environment& environment) {
     ::sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
 }
+#endif
 
 }  // namespace
 

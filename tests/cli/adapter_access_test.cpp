@@ -84,9 +84,11 @@ TEST_F(AdapterAccessTest, InstallWritesTheRuleReadableByAllAndReloadsUdev) {
 #endif
     EXPECT_EQ(written, rules / "70-program-software.rules");
     EXPECT_EQ(readFile(written.string()), std::string(link::udevRuleText()));
+#ifndef _WIN32
     using std::filesystem::perms;
     EXPECT_EQ(std::filesystem::status(written).permissions(),
               perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+#endif
     EXPECT_THAT(install.commands, ElementsAre(ElementsAre("udevadm", "control", "--reload"),
                                               ElementsAre("udevadm", "trigger", "--subsystem-match=hidraw")));
     EXPECT_FALSE(std::filesystem::exists(written.string() + ".tmp"));

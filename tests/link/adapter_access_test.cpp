@@ -41,7 +41,7 @@ public:
 };
 
 // The error after the first transfer on a device at `path`.
-DeviceError firstTransferError(const std::string& path) {
+[[maybe_unused]] DeviceError firstTransferError(const std::string& path) {
     PathController controller;
     DeviceInfo info;
     info.path = path;
@@ -96,8 +96,9 @@ TEST(HidapiOpenFailure, ANodeWithoutPermissionIsAccessDeniedWithHidapisText) {
         },
         ::testing::ExitedWithCode(0), "accessDenied=1 text=.*" + node + ".*Permission denied");
 }
-#endif
 
+// hidraw nodes are Linux's; hidapi's Windows backend opens device interface
+// paths (and cannot be initialised under wine at all).
 TEST(HidapiOpenFailure, AMissingNodeIsAFailureWithItsReasonButNotAccessDenied) {
     TemporaryDirectory directory;
     const DeviceError error = firstTransferError(directory.file("hidraw-gone"));
@@ -105,6 +106,7 @@ TEST(HidapiOpenFailure, AMissingNodeIsAFailureWithItsReasonButNotAccessDenied) {
     EXPECT_THAT(error.text, HasSubstr("No such file or directory"));
     EXPECT_THAT(error.text, HasSubstr("hidraw-gone"));
 }
+#endif
 
 // The window's arrival handling, on a simulated adapter whose node may not be opened.
 struct DeniedWindow : public HidControllerListener {

@@ -61,7 +61,9 @@ TEST(SimScript, StepsReplaceTheServoInTimeAndTheirResultsAreKept) {
     EXPECT_EQ(adapter.state().servo.block[0], 'A');
     EXPECT_EQ(adapter.state().servo.block[1], 0x77);
 
-    std::this_thread::sleep_until(*adapter.nextScriptStepAt());
+    // sleep_until may return a little early on some platforms (seen under wine).
+    const auto due = *adapter.nextScriptStepAt();
+    while (decltype(due)::clock::now() < due) std::this_thread::sleep_until(due);
     adapter.advanceScript();
     // A removed, B plugged in and the adapter unplugged, all in one go.
     EXPECT_FALSE(adapter.present());
