@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "app/t_form1.h"
 #include "app/t_form2.h"
 #include "app/track_bar.h"
+#include "params/params_front_end.h"
 #include "params/param_block.h"
 #include "sim/simulated_adapter.h"
 #include "wait_for.h"
@@ -134,26 +136,33 @@ TEST_F(XcbWindowTest, ReadThenWriteAfterAKeyboardChange) {
     EXPECT_EQ(simulator().state().servo.block[params::field::angle], 255);
 }
 
+// Answers every open-file question with the demo firmware.
+class FirmwareFileAnswer : public params::FileChooser {
+public:
+    std::optional<std::string> chooseOpenFile(int) override { return std::string(PS_DEMO_FIRMWARE); }
+    std::optional<std::string> chooseSaveFile() override { return std::nullopt; }
+};
+
 TEST_F(XcbWindowTest, EscapeOnTheFirmwareQuestionStopsTheUpdateEvenAfterAnEarlierYes) {
     // A servo the poll does not recognise: the update has to ask.
     sim::SimState unknownServo;
     unknownServo.servo.versionBytes = {1, 13, 5};
     start(unknownServo);
     form->Form2->confirmed = 1;  // as after a Yes to an earlier update
+    // The file is given without the file dialog: text typed into it raced
+    // with its completer under load and could leave the dialog open. The
+    // question that matters here is Form2's.
+    static FirmwareFileAnswer firmwareFile;
+    form->setFileChooser(&firmwareFile);
 
-    // The dialogs are modal: a script drives them while the window runs.
+    // The dialog is modal: a script drives it while the window runs.
     QProcess script;
     script.start(QStringLiteral("bash"),
                  {QStringLiteral("-c"),
                   QStringLiteral("set -e\n"
-                                 "timeout 30 xdotool search --sync --onlyvisible --name '^Open$' windowfocus --sync\n"
-                                 "sleep 0.5\n"
-                                 "xdotool type --delay 10 '%1'\n"
-                                 "xdotool key Return\n"
                                  "timeout 30 xdotool search --sync --onlyvisible --name '^Form2$' windowfocus --sync\n"
                                  "sleep 0.5\n"
-                                 "xdotool key Escape\n")
-                      .arg(QStringLiteral(PS_DEMO_FIRMWARE))});
+                                 "xdotool key Escape\n")});
     ASSERT_TRUE(script.waitForStarted(5000));
     ASSERT_TRUE(click(form->vgcrnrbtnCornerButton5));
     ASSERT_TRUE(waitFor([&] { return lastLine(*form) == QStringLiteral("Error 1032:Firmware upgrade is terminated."); }, 60000)) << lastLine(*form).toStdString();
