@@ -11,6 +11,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -50,6 +51,7 @@ std::string readText(const std::filesystem::path& path) {
 struct Fetched {
     std::optional<std::filesystem::path> directory;
     std::string reason;
+    bool unavailable = false;
 };
 
 Fetched fetchImages() {
@@ -61,13 +63,15 @@ Fetched fetchImages() {
                                 out.string() + "' 2>'" + err.string() + "'";
     const int status = std::system(command.c_str());
     if (status != 0) {
-        return {std::nullopt, "arduino-core-avr boot loader images unavailable: " + readText(err)};
+        // 77: the package cannot be had here (skip); anything else is a fault.
+        const bool unavailable = WIFEXITED(status) && WEXITSTATUS(status) == 77;
+        return {std::nullopt, (unavailable ? "" : "fetch failed: ") + readText(err), unavailable};
     }
     std::string directory = readText(out);
     while (!directory.empty() && (directory.back() == '\n' || directory.back() == '\r')) {
         directory.pop_back();
     }
-    return {std::filesystem::path(directory), ""};
+    return {std::filesystem::path(directory), "", false};
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -192,9 +196,10 @@ TEST_F(HexImages, BootLoadersOfArduinoCoreAvrFlashExactlyOrAreRefusedWhenTheyOve
     GTEST_SKIP() << "the images are fetched by a POSIX shell script";
 #endif
     const Fetched fetched = fetchImages();
-    if (!fetched.directory) {
-        GTEST_SKIP() << fetched.reason;
+    if (!fetched.directory && fetched.unavailable) {
+        GTEST_SKIP() << "arduino-core-avr boot loader images unavailable: " << fetched.reason;
     }
+    ASSERT_TRUE(fetched.directory) << fetched.reason;
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(*fetched.directory)) {
         if (entry.is_regular_file() && entry.path().extension() == ".hex") {
