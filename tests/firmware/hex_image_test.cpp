@@ -11,7 +11,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -64,7 +66,11 @@ Fetched fetchImages() {
     const int status = std::system(command.c_str());
     if (status != 0) {
         // 77: the package cannot be had here (skip); anything else is a fault.
+#ifdef _WIN32
+        const bool unavailable = status == 77;
+#else
         const bool unavailable = WIFEXITED(status) && WEXITSTATUS(status) == 77;
+#endif
         return {std::nullopt, (unavailable ? "" : "fetch failed: ") + readText(err), unavailable};
     }
     std::string directory = readText(out);
