@@ -36,7 +36,7 @@ using testing::intelHexRecord;
 using testing::ScopedTempDirectory;
 using testing::UpdateRig;
 
-constexpr std::uint8_t kFirmwareLine = 130;
+constexpr auto kFirmwareLine = static_cast<std::uint8_t>(link::Command::FirmwareLine);
 
 const std::string kHeader = "@0A01SVA-1509\r\n";
 const std::string kErases = "$0000\r\n$0400\r\n";

@@ -32,12 +32,12 @@ using testing::ScopedTempDirectory;
 using testing::UpdateRig;
 using sim::FaultKind;
 
-constexpr std::uint8_t kIdentify = 138;
-constexpr std::uint8_t kReadParameters = 205;
-constexpr std::uint8_t kBootQuery = 128;
-constexpr std::uint8_t kChallenge = 129;
-constexpr std::uint8_t kFirmwareLine = 130;
-constexpr std::uint8_t kCloseUpdate = 131;
+constexpr auto kIdentify = static_cast<std::uint8_t>(link::Command::Identify);
+constexpr auto kReadParameters = static_cast<std::uint8_t>(link::Command::ReadParameters);
+constexpr auto kBootQuery = static_cast<std::uint8_t>(link::Command::BootQuery);
+constexpr auto kChallenge = static_cast<std::uint8_t>(link::Command::Challenge);
+constexpr auto kFirmwareLine = static_cast<std::uint8_t>(link::Command::FirmwareLine);
+constexpr auto kCloseUpdate = static_cast<std::uint8_t>(link::Command::CloseUpdate);
 
 constexpr FaultKind kKinds[] = {FaultKind::NoReply, FaultKind::Ack0, FaultKind::Error, FaultKind::Unplug,
                                 FaultKind::WrongReply};

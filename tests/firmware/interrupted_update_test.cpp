@@ -18,6 +18,7 @@
 #include "sim/sim_state.h"
 #include "sim/sim_state_json.h"
 #include "tests/support/environment_variable.h"
+#include "link/report.h"
 #include "update_rig.h"
 
 namespace ps::firmware {
@@ -31,10 +32,10 @@ using testing::dataRecord;
 using testing::ScopedTempDirectory;
 using testing::UpdateRig;
 
-constexpr std::uint8_t kBootQuery = 128;
-constexpr std::uint8_t kChallenge = 129;
-constexpr std::uint8_t kFirmwareLine = 130;
-constexpr std::uint8_t kCloseUpdate = 131;
+constexpr auto kBootQuery = static_cast<std::uint8_t>(link::Command::BootQuery);
+constexpr auto kChallenge = static_cast<std::uint8_t>(link::Command::Challenge);
+constexpr auto kFirmwareLine = static_cast<std::uint8_t>(link::Command::FirmwareLine);
+constexpr auto kCloseUpdate = static_cast<std::uint8_t>(link::Command::CloseUpdate);
 
 constexpr int kRecords = 36;
 const std::vector<std::array<std::uint8_t, 2>> kErased = {{0x00, 0x00}, {0x02, 0x00}, {0x04, 0x00}};
