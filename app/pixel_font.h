@@ -5,10 +5,12 @@
 #include <QFont>
 #include <QString>
 
+#include "app/font_substitutions.h"
+
 namespace ps::app {
 
 inline QFont pixelFont(const QString& family, int pixelHeight, bool bold = false, bool underline = false) {
-    QFont font(family);
+    QFont font(installedFamily(family));
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
     font.setUnderline(underline);

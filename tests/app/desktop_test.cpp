@@ -110,8 +110,8 @@ TEST_F(WindowTest, EveryVisibleControlHasAnAccessibleName) {
 TEST(DesktopTest, ApplicationHasItsIconAndDesktopFileName) {
     const QIcon icon = QApplication::windowIcon();
     ASSERT_FALSE(icon.isNull());
-    // Drawn from the SVG at any size.
-    for (int size : {16, 48, 256}) {
+    // Rendered from the SVG at build time in the sizes window managers use.
+    for (int size : {16, 24, 32, 48, 64}) {
         const QImage image = icon.pixmap(size, size).toImage();
         EXPECT_EQ(image.size(), QSize(size, size));
         EXPECT_GT(qAlpha(image.pixel(size / 2, size / 2)), 0) << size;

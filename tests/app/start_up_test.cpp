@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QtTest/QTest>
 
+#include "app/font_substitutions.h"
 #include "app/artwork.h"
 #include "app/image_button.h"
 #include "app/log_memo.h"
@@ -149,7 +150,8 @@ TEST_F(WindowTest, CreationHandlerSetsFontsAndColours) {
                              "ckSoftStart", "ckInv", "ckNB", "ckSSR"}) {
         SCOPED_TRACE(name);
         const QWidget* widget = child(name);
-        EXPECT_EQ(widget->font().family(), QStringLiteral("Arial"));
+        // Arial, or the installed font that stands in for it.
+        EXPECT_EQ(QFontInfo(widget->font()).family(), QFontInfo(QFont(QStringLiteral("Arial"))).family());
         EXPECT_EQ(widget->font().pixelSize(), 15);
         EXPECT_TRUE(widget->font().bold());
         EXPECT_EQ(widget->palette().color(QPalette::WindowText), QColor(Qt::white));
@@ -184,7 +186,10 @@ TEST_F(WindowTest, SubstitutesResolveToInstalledFonts) {
     for (const auto& font : fonts) {
         SCOPED_TRACE(font.asked);
         EXPECT_EQ(QFontInfo(QFont(QString::fromLatin1(font.asked))).family(), QString::fromLatin1(font.resolved));
+        // The window names the installed family itself.
+        EXPECT_EQ(installedFamily(QString::fromLatin1(font.asked)), QString::fromLatin1(font.resolved));
     }
+    EXPECT_EQ(installedFamily(QStringLiteral("No Such Family")), QStringLiteral("No Such Family"));
 }
 
 }  // namespace
