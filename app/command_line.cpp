@@ -46,9 +46,19 @@ CommandLineResult parseCommandLine(const QStringList& arguments) {
         result.error = parser.errorText();
         return result;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        result.error = QStringLiteral("unknown argument: %1").arg(parser.positionalArguments().first());
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        result.error = QStringLiteral("unknown argument: %1").arg(files.at(1));
         return result;
+    }
+    if (!files.isEmpty()) {
+        const QString& file = files.first();
+        if (!file.endsWith(QStringLiteral(".svo"), Qt::CaseInsensitive) &&
+            !file.endsWith(QStringLiteral(".sfw"), Qt::CaseInsensitive)) {
+            result.error = QStringLiteral("%1 is neither a configuration file (.svo) nor a firmware file (.sfw)").arg(file);
+            return result;
+        }
+        options.offeredFile = file;
     }
     if (parser.isSet(screenshot)) {
         options.screenshotFile = parser.value(screenshot);
@@ -69,7 +79,7 @@ CommandLineResult parseCommandLine(const QStringList& arguments) {
 
 QString commandLineUsage() {
     return QStringLiteral(
-        "Usage: program-software [options]\n"
+        "Usage: program-software [options] [FILE]\n"
         "Configures programmable RC servos through the USB programming adapter.\n"
         "\n"
         "  -h, --help                show this text and end\n"
@@ -78,6 +88,9 @@ QString commandLineUsage() {
         "  --save-sim-state=FILE     write the simulator's state to FILE at exit\n"
         "  --screenshot FILE         start, wait 1.5 s, write a PNG of the main window to FILE, end\n"
         "  --quit-after-first-frame  end as soon as the window is first drawn (start-up measurements)\n"
+        "\n"
+        "FILE, a configuration (.svo) or firmware (.sfw) file, is offered by the next\n"
+        "OPEN or UPF file dialog: nothing is loaded or flashed before the user asks.\n"
         "\n"
         "Qt's own options (-platform, -display ...) are accepted too.\n");
 }

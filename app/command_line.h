@@ -9,6 +9,9 @@
 //   --simulate[=FILE]       run on the simulated adapter (state from FILE)
 //   --save-sim-state=FILE   write the simulator's state to FILE at exit
 //   --quit-after-first-frame  end once the window is first drawn
+//   FILE                    a configuration (.svo) or firmware (.sfw) file,
+//                           as the desktop passes one that was opened with
+//                           the program: the next OPEN or UPF dialog offers it
 //
 // --help and --version need no display: main answers them before the
 // application object connects to one.
@@ -26,6 +29,7 @@ struct CommandLine {
     std::optional<QString> simulationStateFile;   // --simulate=FILE
     std::optional<QString> saveSimulationStateFile;
     bool quitAfterFirstFrame = false;
+    std::optional<QString> offeredFile;  // FILE
     bool help = false;
     bool version = false;
 };

@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
     });
     if (!created) return 0;
 
+    if (options.offeredFile) form1->offerFile(*options.offeredFile);
     QObject::connect(form1.get(), &ps::app::TForm1::closed, &application, &QCoreApplication::quit);
     if (options.quitAfterFirstFrame) ps::app::quitAfterFirstFrame(*form1);
     form1->show();

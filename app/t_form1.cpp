@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QDial>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
@@ -937,6 +938,17 @@ std::optional<std::string> TForm1::runFileDialog(FileDialogSettings& settings, b
     if (!selected.isEmpty()) dialog.selectNameFilter(selected);
     if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDefaultSuffix(QString());
+    if (!save && !offeredFile_.isEmpty()) {
+        // Offered once, by the dialog of its kind: the filter entry asked for
+        // must name the file's pattern.
+        const QString pattern = QStringLiteral("*.") + QFileInfo(offeredFile_).suffix().toLower();
+        if (selected.contains(pattern)) {
+            const QFileInfo offered(offeredFile_);
+            dialog.setDirectory(offered.absolutePath());
+            dialog.selectFile(offered.fileName());
+            offeredFile_.clear();
+        }
+    }
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;

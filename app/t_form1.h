@@ -334,6 +334,10 @@ public:
     // Replacements for the dialogs (tests); not owned, nullptr restores the
     // window's own. They must outlive their installation.
     void setFileChooser(ps::params::FileChooser* chooser) { fileChooser_ = chooser; }
+    // A configuration (.svo) or firmware (.sfw) file opened from the desktop:
+    // the next open dialog for its kind (OPEN's or UPF's) shows its folder
+    // with it selected. Nothing is read before the user accepts the dialog.
+    void offerFile(const QString& path) { offeredFile_ = path; }
     void setConfirmationDialog(ps::firmware::ConfirmationDialog* dialog) { confirmation_ = dialog; }
 
     // Replaces a label's caption and fits the label to it (labels size
@@ -390,6 +394,7 @@ private:
 
     std::unique_ptr<MemoLog> memoLog_;
     ps::params::FileChooser* fileChooser_ = nullptr;
+    QString offeredFile_;
     ps::firmware::ConfirmationDialog* confirmation_ = nullptr;
 
     // Destroyed in reverse order: the worker with the core, then the

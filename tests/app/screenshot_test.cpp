@@ -138,7 +138,9 @@ TEST(ScreenshotTest, ArgumentsThatCannotBeServedEndTheProgram) {
         {"screenshot without a file", {QStringLiteral("--screenshot")}, 2, "Missing value after '--screenshot'"},
         {"screenshot with an empty name", {QStringLiteral("--screenshot=")}, 2, "--screenshot needs a file name"},
         {"unknown option", {QStringLiteral("--frobnicate")}, 2, "Unknown option 'frobnicate'"},
-        {"unknown argument", {QStringLiteral("servo.svo")}, 2, "unknown argument: servo.svo"},
+        {"file of another kind", {QStringLiteral("servo.txt")}, 2,
+         "servo.txt is neither a configuration file (.svo) nor a firmware file (.sfw)"},
+        {"second file", {QStringLiteral("servo.svo"), QStringLiteral("new.sfw")}, 2, "unknown argument: new.sfw"},
         {"help", {QStringLiteral("--help")}, 0, ""},
     };
     for (const auto& test : cases) {
@@ -156,7 +158,7 @@ TEST(ScreenshotTest, HelpAndVersionNeedNoDisplay) {
         QStringList arguments;
         QString printed;
     } cases[] = {
-        {{QStringLiteral("--help")}, QStringLiteral("Usage: program-software [options]")},
+        {{QStringLiteral("--help")}, QStringLiteral("Usage: program-software [options] [FILE]")},
         {{QStringLiteral("-h")}, QStringLiteral("--version")},
         {{QStringLiteral("--version")}, version},
         {{QStringLiteral("-v")}, version},

@@ -620,6 +620,31 @@ TEST_F(WindowTest, FileDialogsShowTheirFiltersAndReturnTheNameAsChosen) {
     }
 }
 
+TEST_F(WindowTest, FileOpenedFromTheDesktopIsOfferedOnceByTheDialogOfItsKind) {
+    form->setFileChooser(nullptr);
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString firmware = directory.filePath(QStringLiteral("new.sfw"));
+    form->offerFile(firmware);
+    // Each dialog is cancelled: what it showed is what counts.
+    const auto shownSelection = [&](int filterIndex) {
+        QStringList selected;
+        const ModalAnswer answer([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (dialog == nullptr) return;
+            selected = dialog->selectedFiles();
+            dialog->reject();
+        });
+        EXPECT_FALSE(form->chooseOpenFile(filterIndex).has_value());
+        return selected;
+    };
+    // OPEN's configuration dialog does not offer a firmware file ...
+    EXPECT_FALSE(shownSelection(1).contains(firmware));
+    // ... UPF's firmware dialog does, once.
+    EXPECT_EQ(shownSelection(firmware::update_text::kFirmwareFilterIndex), QStringList{firmware});
+    EXPECT_FALSE(shownSelection(firmware::update_text::kFirmwareFilterIndex).contains(firmware));
+}
+
 TEST(CipherErrorBoxTest, BadKeyLengthIsShownInAModalBoxWithOk) {
     const cipher::ErrorReporter previous = cipher::setErrorReporter(showCipherErrorBox);
     QMessageBox* seen = nullptr;
