@@ -10,6 +10,10 @@
 #include <memory>
 #include <optional>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <QPixmap>
 #include <QTimer>
 
@@ -31,7 +35,22 @@ void printError(const QString& message) {
     std::fprintf(stderr, "program-software: %s\n", message.toLocal8Bit().constData());
 }
 
-std::filesystem::path toPath(const QString& file) { return std::filesystem::path(file.toStdString()); }
+// Qt's text is UTF-16; the path keeps every character on every system (a
+// narrow string would be the ANSI code page on Windows).
+std::filesystem::path toPath(const QString& file) { return std::filesystem::path(file.toStdU16String()); }
+
+// A window program on Windows has no console: unless its output goes to a
+// file or pipe, --help and --version are written to the console it was
+// started from, if any.
+void useParentConsole() {
+#if defined(_WIN32)
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if ((output == nullptr || output == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
+#endif
+}
 
 }  // namespace
 
@@ -42,6 +61,7 @@ int main(int argc, char** argv) {
         QStringList arguments;
         for (int index = 1; index < argc; ++index) arguments << QString::fromLocal8Bit(argv[index]);
         const ps::app::CommandLineResult early = ps::app::parseCommandLine(arguments);
+        if (early.options.help || early.options.version) useParentConsole();
         if (early.options.help) {
             std::fputs(ps::app::commandLineUsage().toLocal8Bit().constData(), stdout);
             return 0;

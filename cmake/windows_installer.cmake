@@ -31,6 +31,14 @@ if(PS_RSVG_CONVERT AND PS_ICOTOOL)
   set(CPACK_NSIS_MUI_UNIICON "${native_icon}")
   set(CPACK_NSIS_INSTALLED_ICON_NAME "program-software.ico")
   install(FILES ${PS_WINDOWS_ICON} DESTINATION .)
+  # The same icon inside program-software.exe, for Explorer and the taskbar.
+  if(TARGET program-software)
+    set(rc ${CMAKE_BINARY_DIR}/program-software.rc)
+    file(GENERATE OUTPUT ${rc} CONTENT "1 ICON \"${PS_WINDOWS_ICON}\"\n")
+    set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${PS_WINDOWS_ICON})
+    target_sources(program-software PRIVATE ${rc})
+    add_dependencies(program-software windows_icon)
+  endif()
 endif()
 
 set(CPACK_GENERATOR NSIS)
@@ -51,5 +59,31 @@ set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 # the window is built (scripts/build-windows --gui).
 if(TARGET program-software)
   set(CPACK_NSIS_MENU_LINKS "bin/program-software.exe" "Program Software")
+  # Configuration (.svo) and firmware (.sfw) files open with the window, which
+  # offers the file in its next OPEN or UPF dialog. The uninstaller removes the
+  # extension's entry only while it still names this program.
+  set(association_install "")
+  set(association_uninstall "")
+  foreach(kind "svo|Servo configuration file" "sfw|Servo firmware file")
+    string(REPLACE "|" ";" kind "${kind}")
+    list(GET kind 0 extension)
+    list(GET kind 1 description)
+    set(classes "Software\\Classes")
+    set(class "ProgramSoftware.${extension}")
+    string(APPEND association_install
+      "WriteRegStr HKLM '${classes}\\.${extension}' '' '${class}'\n"
+      "WriteRegStr HKLM '${classes}\\${class}' '' '${description}'\n"
+      "WriteRegStr HKLM '${classes}\\${class}\\DefaultIcon' '' '$INSTDIR\\bin\\program-software.exe,0'\n"
+      "WriteRegStr HKLM '${classes}\\${class}\\shell\\open\\command' '' '\"$INSTDIR\\bin\\program-software.exe\" \"%1\"'\n")
+    string(APPEND association_uninstall
+      "ReadRegStr $0 HKLM '${classes}\\.${extension}' ''\n"
+      "StrCmp $0 '${class}' 0 +2\n"
+      "DeleteRegKey HKLM '${classes}\\.${extension}'\n"
+      "DeleteRegKey HKLM '${classes}\\${class}'\n")
+  endforeach()
+  # Explorer re-reads the associations.
+  set(notify "System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'\n")
+  set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "${association_install}${notify}")
+  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "${association_uninstall}${notify}")
 endif()
 include(CPack)
