@@ -290,7 +290,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return usageError("A command is required: " + names + ". " + helpHint(""), "", jsonWanted, out, err);
     }
     options.simulate = app.count("--simulate") > 0;
-    if (options.simulate && !simulationStateFile.empty()) options.simulationStateFile = pathFromText(simulationStateFile);
+    if (options.simulate && !simulationStateFile.empty()) {
+        options.simulationStateFile = pathFromText(simulationStateFile);
+    }
     if (app.count("--save-sim-state") > 0) options.saveSimStateFile = pathFromText(saveSimStateFile);
     if (app.count("--device") > 0) options.devicePath = devicePath;
     options.verify = !noVerify;

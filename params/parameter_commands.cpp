@@ -131,7 +131,8 @@ void ServoSession::imgOpenClick() {
 void ServoSession::imgSaveClick() {
     const std::optional<std::string> path = files_.chooseSaveFile();
     if (!path) return;
-    SvoFileWriter file(pathFromText(*path));  // creates the file (throws "Cannot create file ...") before anything is encoded
+    // Creates the file (throws "Cannot create file ...") before anything is encoded.
+    SvoFileWriter file(pathFromText(*path));
     if (state_.servoFamily == ServoFamily::FamilyA) CollectParamsFamilyA(editor_, paramBlock_.data());
     else if (state_.servoFamily == ServoFamily::FamilyB) CollectParamsFamilyB(editor_, paramBlock_.data());
     file.commit(paramBlock_);

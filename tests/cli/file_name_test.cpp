@@ -90,8 +90,9 @@ TEST_F(CliTest, ServoCommandsTakeNonAsciiFileNames) {
     EXPECT_EQ(nlohmann::json::parse(read.out)["output"], pathText(svo));
     const params::ParamBlock demo = sim::demoServoBlock();
     EXPECT_EQ(bytesOf(svo), std::string(demo.begin(), demo.end()));
-    EXPECT_THAT(listedNames(directory()), ::testing::UnorderedElementsAre(text(u8"Servo-ÄÖÜ-舵机.svo"),
-                                                                          text(u8"Zustand-ä.json"), text(u8"状态.json")));
+    EXPECT_THAT(listedNames(directory()),
+                ::testing::UnorderedElementsAre(text(u8"Servo-ÄÖÜ-舵机.svo"), text(u8"Zustand-ä.json"),
+                                                text(u8"状态.json")));
     EXPECT_EQ(sim::loadSimStateFile(saved).servo.block, demo);
 
     const CliResult shown = run({"show", pathText(svo)});
