@@ -9,6 +9,7 @@
 // "Done: D, failed: F, skipped: S". With --json one JSON object per line per
 // servo and a summary object (JSON Lines). Exit 1 if any servo failed.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@ namespace ps::cli {
 struct BatchJob {
     enum class Kind { write, set, flash };
     Kind kind = Kind::write;
-    std::string file;                      // write, flash ("-": standard input)
+    std::filesystem::path file;            // write, flash ("-": standard input)
     std::vector<std::string> assignments;  // set
     bool force = false;                    // write: a file that is not one block
     bool yes = false;                      // flash: the model question

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <utility>
 
+#include "common/path_text.h"
+
 namespace ps::cli {
 
 std::string InfoLabels::text(link::InfoLabel label) const {
@@ -11,9 +13,9 @@ std::string InfoLabels::text(link::InfoLabel label) const {
     return found == labels_.end() ? std::string() : found->second;
 }
 
-void GivenFile::answer(int filterIndex, std::string path) {
+void GivenFile::answer(int filterIndex, const std::filesystem::path& path) {
     filterIndex_ = filterIndex;
-    path_ = std::move(path);
+    path_ = pathText(path);
 }
 
 std::optional<std::string> GivenFile::chooseOpenFile(int filterIndex) {

@@ -5,6 +5,7 @@
 // line, and answers the firmware model question by option or on a terminal.
 // No event loop runs: the poll ticks only when a command calls tmr1Timer().
 
+#include <filesystem>
 #include <istream>
 #include <map>
 #include <optional>
@@ -57,11 +58,12 @@ private:
     bool defaultEnabled_ = true;
 };
 
-// The open dialog answers with the file given for its filter entry; any
-// other question is cancelled (the command line never saves through it).
+// The open dialog answers with the file given for its filter entry (as
+// UTF-8 text, as a dialog does); any other question is cancelled (the
+// command line never saves through it).
 class GivenFile : public params::FileChooser {
 public:
-    void answer(int filterIndex, std::string path);
+    void answer(int filterIndex, const std::filesystem::path& path);
 
     std::optional<std::string> chooseOpenFile(int filterIndex) override;
     std::optional<std::string> chooseSaveFile() override { return std::nullopt; }

@@ -4,6 +4,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/device_session.h"
+#include "common/path_text.h"
 #include "common/user_file.h"
 #include "params/param_block.h"
 
@@ -27,28 +28,29 @@ void CommandContext::warn(const std::string& message) const {
     document["warnings"].push_back(message);
 }
 
-void requireExistingFile(const std::string& path, const std::string& kind) {
+void requireExistingFile(const std::filesystem::path& path, const std::string& kind) {
+    const std::string name = pathText(path);
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error && error != std::errc::no_such_file_or_directory) {
-        throw UsageError("Cannot open file " + path + ": " + error.message() + ". Give the path of a readable " + kind +
+        throw UsageError("Cannot open file " + name + ": " + error.message() + ". Give the path of a readable " + kind +
                          ".");
     }
     if (!std::filesystem::exists(status)) {
-        throw UsageError("Cannot open file " + path + ": there is no such file. Give the path of an existing " + kind +
+        throw UsageError("Cannot open file " + name + ": there is no such file. Give the path of an existing " + kind +
                          ".");
     }
     if (std::filesystem::is_directory(status)) {
-        throw UsageError("Cannot open file " + path + ": it is a directory. Give the path of a " + kind + ".");
+        throw UsageError("Cannot open file " + name + ": it is a directory. Give the path of a " + kind + ".");
     }
     // A FIFO, socket or device would be waited on, or read as endless bytes.
     if (!std::filesystem::is_regular_file(status)) {
-        throw UsageError("Cannot open file " + path + ": it is " + files::fileKindText(status.type()) +
+        throw UsageError("Cannot open file " + name + ": it is " + files::fileKindText(status.type()) +
                          ", not a regular file. Give the path of a " + kind + ".");
     }
 }
 
-void requireOneBlock(const std::string& path, const std::string& name) {
+void requireOneBlock(const std::filesystem::path& path, const std::string& name) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) throw UsageError("Cannot tell the size of " + name + ": " + error.message() + ". Nothing was sent.");
@@ -58,7 +60,7 @@ void requireOneBlock(const std::string& path, const std::string& name) {
                      "takes it (missing bytes as 0, extra bytes ignored).");
 }
 
-void warnIfNotOneBlock(const CommandContext& context, const std::string& path, const std::string& name) {
+void warnIfNotOneBlock(const CommandContext& context, const std::filesystem::path& path, const std::string& name) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) {

@@ -25,8 +25,8 @@ inline constexpr int kJsonSchemaVersion = 1;
 
 struct GlobalOptions {
     bool simulate = false;
-    std::optional<std::string> simulationStateFile;  // --simulate=FILE
-    std::optional<std::string> saveSimStateFile;     // --save-sim-state=FILE
+    std::optional<std::filesystem::path> simulationStateFile;  // --simulate=FILE
+    std::optional<std::filesystem::path> saveSimStateFile;     // --save-sim-state=FILE
     std::optional<std::string> devicePath;           // --device PATH ("all": every adapter)
     bool json = false;
     bool quiet = false;     // only errors
@@ -65,15 +65,15 @@ struct CommandContext {
 // directory, a FIFO, socket or device): "Cannot open file <path>", why, and
 // what to give instead (`kind`, e.g. "*.svo file"). Symbolic links are
 // followed.
-void requireExistingFile(const std::string& path, const std::string& kind);
+void requireExistingFile(const std::filesystem::path& path, const std::string& kind);
 
 // Warns when a configuration file is not exactly one block long: OPEN takes
 // such a file all the same (missing bytes count as before, extra bytes are
 // ignored), which is rarely what was meant. `name`: the file for messages.
-void warnIfNotOneBlock(const CommandContext& context, const std::string& path, const std::string& name);
+void warnIfNotOneBlock(const CommandContext& context, const std::filesystem::path& path, const std::string& name);
 
 // Refuses (UsageError) a configuration file that is not exactly one block
 // long: written to a servo it would detune it.
-void requireOneBlock(const std::string& path, const std::string& name);
+void requireOneBlock(const std::filesystem::path& path, const std::string& name);
 
 }  // namespace ps::cli

@@ -22,6 +22,7 @@
 #include "cli/terminal_log.h"
 #include "firmware/firmware_error.h"
 #include "cli/udev_rule_command.h"
+#include "common/path_text.h"
 
 namespace ps::cli {
 
@@ -289,16 +290,27 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return usageError("A command is required: " + names + ". " + helpHint(""), "", jsonWanted, out, err);
     }
     options.simulate = app.count("--simulate") > 0;
-    if (options.simulate && !simulationStateFile.empty()) options.simulationStateFile = simulationStateFile;
-    if (app.count("--save-sim-state") > 0) options.saveSimStateFile = saveSimStateFile;
+    if (options.simulate && !simulationStateFile.empty()) {
+        options.simulationStateFile = pathFromText(simulationStateFile);
+    }
+    if (app.count("--save-sim-state") > 0) options.saveSimStateFile = pathFromText(saveSimStateFile);
     if (app.count("--device") > 0) options.devicePath = devicePath;
     options.verify = !noVerify;
     const bool everyAdapter = options.devicePath == std::string(kEveryAdapter);
     const bool batch = batchCommandLine->parsed();
+    // File names are UTF-8 text on every platform; from here on they are paths.
+    const std::filesystem::path readOutputFile = pathFromText(readOutput);
+    const std::filesystem::path writeInputFile = pathFromText(writeFile);
+    const std::filesystem::path showInputFile = pathFromText(showFile);
+    const std::filesystem::path diffFirstFile = pathFromText(diffFirst);
+    const std::filesystem::path diffSecondFile = pathFromText(diffSecond);
+    const std::filesystem::path flashInputFile = pathFromText(flashFile);
+    const std::filesystem::path sfwInputFile = pathFromText(sfwInput);
+    const std::filesystem::path sfwOutputFile = pathFromText(sfwOutput);
     const bool readToStandardOutput = readCommandLine->parsed() && readCommandLine->count("--output") > 0 &&
-                                      isStandardStream(readOutput);
+                                      isStandardStream(readOutputFile);
     const bool sfwToStandardOutput =
-        (decryptCommandLine->parsed() || encryptCommandLine->parsed()) && isStandardStream(sfwOutput);
+        (decryptCommandLine->parsed() || encryptCommandLine->parsed()) && isStandardStream(sfwOutputFile);
     // A file written to "-" takes stdout: the text goes to stderr instead.
     const bool dataOnStandardOutput = readToStandardOutput || sfwToStandardOutput;
     const auto refuse = [&](const std::string& message) {
@@ -343,40 +355,40 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     if (listCommandLine->parsed()) action = listCommand;
     else if (identifyCommandLine->parsed()) action = identifyCommand;
     else if (readCommandLine->parsed()) {
-        const std::optional<std::string> output =
-            readCommandLine->count("--output") > 0 ? std::optional(readOutput) : std::nullopt;
+        const std::optional<std::filesystem::path> output =
+            readCommandLine->count("--output") > 0 ? std::optional(readOutputFile) : std::nullopt;
         action = [output](CommandContext& on) { readCommand(on, output); };
     } else if (writeCommandLine->parsed()) {
-        action = [&](CommandContext& on) { writeCommand(on, writeFile, force); };
+        action = [&](CommandContext& on) { writeCommand(on, writeInputFile, force); };
     } else if (setCommandLine->parsed()) {
         action = [&](CommandContext& on) { setCommand(on, assignments); };
     } else if (defaultCommandLine->parsed()) action = defaultCommand;
     else if (showCommandLine->parsed()) {
-        action = [&](CommandContext& on) { showCommand(on, showFile, familyPage(familyLetter)); };
+        action = [&](CommandContext& on) { showCommand(on, showInputFile, familyPage(familyLetter)); };
     } else if (diffCommandLine->parsed()) {
-        action = [&](CommandContext& on) { diffCommand(on, diffFirst, diffSecond, familyPage(familyLetter)); };
+        action = [&](CommandContext& on) { diffCommand(on, diffFirstFile, diffSecondFile, familyPage(familyLetter)); };
     } else if (flashCommandLine->parsed()) {
-        action = [&](CommandContext& on) { flashCommand(on, flashFile, flashYes); };
+        action = [&](CommandContext& on) { flashCommand(on, flashInputFile, flashYes); };
     } else if (batch) {
         BatchJob job;
         job.force = force;
         job.yes = flashYes;
-        if (batchWriteCommandLine->parsed()) job.file = writeFile;
+        if (batchWriteCommandLine->parsed()) job.file = writeInputFile;
         if (batchSetCommandLine->parsed()) {
             job.kind = BatchJob::Kind::set;
             job.assignments = assignments;
         }
         if (batchFlashCommandLine->parsed()) {
             job.kind = BatchJob::Kind::flash;
-            job.file = flashFile;
+            job.file = flashInputFile;
         }
         const std::optional<int> count =
             batchCommandLine->count("--count") > 0 ? std::optional(batchCount) : std::nullopt;
         action = [job, count](CommandContext& on) { batchCommand(on, job, count); };
     } else if (decryptCommandLine->parsed()) {
-        action = [&](CommandContext& on) { sfwDecryptCommand(on, sfwInput, sfwOutput); };
+        action = [&](CommandContext& on) { sfwDecryptCommand(on, sfwInputFile, sfwOutputFile); };
     } else if (encryptCommandLine->parsed()) {
-        action = [&](CommandContext& on) { sfwEncryptCommand(on, sfwInput, sfwOutput); };
+        action = [&](CommandContext& on) { sfwEncryptCommand(on, sfwInputFile, sfwOutputFile); };
     } else if (udevRuleCommandLine->parsed()) {
         action = [&](CommandContext& on) { udevRuleCommand(on, udevRuleInstall); };
     }
@@ -385,11 +397,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     std::string problem;
     try {
         if (options.simulate) {
-            std::optional<std::filesystem::path> saveFile;
-            if (options.saveSimStateFile) saveFile = *options.saveSimStateFile;
-            std::optional<std::filesystem::path> stateFile;
-            if (options.simulationStateFile) stateFile = *options.simulationStateFile;
-            simulation.emplace(stateFile, saveFile);
+            simulation.emplace(options.simulationStateFile, options.saveSimStateFile);
             context.simulation = &*simulation;
         }
         // list shows every adapter anyway.

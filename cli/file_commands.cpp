@@ -10,6 +10,7 @@
 #include "cli/cli_error.h"
 #include "cli/settings_listing.h"
 #include "cli/standard_streams.h"
+#include "common/path_text.h"
 #include "common/user_file.h"
 #include "firmware/firmware_file.h"
 #include "firmware/firmware_key.h"
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 
 // The block a configuration file gives OPEN in a fresh window: its bytes
 // over a zero block.
-params::ParamBlock loadBlock(const CommandContext& context, const std::string& file) {
+params::ParamBlock loadBlock(const CommandContext& context, const fs::path& file) {
     const InputFile input(file, context.environment.input, kSvoInputLimit, "*.svo file");
     if (!input.fromStandardInput()) requireExistingFile(file, "*.svo file");
     warnIfNotOneBlock(context, input.path(), input.name());
@@ -66,25 +67,25 @@ std::string decryptionProblem(int result) {
 }
 
 // Refuses an output that is the input itself: the result would replace it.
-void requireDistinct(const std::string& input, const std::string& output) {
+void requireDistinct(const fs::path& input, const fs::path& output) {
     if (isStandardStream(input) || isStandardStream(output)) return;
     std::error_code error;
     if (fs::equivalent(input, output, error)) {
-        throw UsageError("The output " + output + " is the input file itself. Give another output path.");
+        throw UsageError("The output " + pathText(output) + " is the input file itself. Give another output path.");
     }
 }
 
 // A result that goes to standard output ("-").
-void writeToStandardOutput(CommandContext& context, std::string_view bytes, const std::string& output) {
+void writeToStandardOutput(CommandContext& context, std::string_view bytes, const fs::path& output) {
     context.standardOutput.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     context.standardOutput.flush();
     if (!context.standardOutput) throw CommandFailure("Cannot write to standard output");
-    context.document["output"] = output;
+    context.document["output"] = pathText(output);
 }
 
 }  // namespace
 
-void showCommand(CommandContext& context, const std::string& file, params::EditorPage family) {
+void showCommand(CommandContext& context, const fs::path& file, params::EditorPage family) {
     const params::ParamBlock block = loadBlock(context, file);
     const std::vector<SettingLine> settings = listSettings(decoded(block, family), family);
     for (const SettingLine& line : settings) context.print(line.text);
@@ -92,7 +93,7 @@ void showCommand(CommandContext& context, const std::string& file, params::Edito
     context.document["settings"] = settingsObject(settings);
 }
 
-void diffCommand(CommandContext& context, const std::string& first, const std::string& second,
+void diffCommand(CommandContext& context, const fs::path& first, const fs::path& second,
                  params::EditorPage family) {
     const params::ParamBlock firstBlock = loadBlock(context, first);
     const params::ParamBlock secondBlock = loadBlock(context, second);
@@ -141,18 +142,19 @@ void diffCommand(CommandContext& context, const std::string& first, const std::s
     if (firstBlock != secondBlock) context.status = ExitStatus::failure;
 }
 
-void sfwDecryptCommand(CommandContext& context, const std::string& givenInput, const std::string& output) {
+void sfwDecryptCommand(CommandContext& context, const fs::path& givenInput, const fs::path& outputFile) {
     const InputFile source(givenInput, context.environment.input, kFirmwareInputLimit, "*.sfw firmware file");
     if (!source.fromStandardInput()) requireExistingFile(givenInput, "*.sfw firmware file");
-    const std::string& input = source.path();
-    requireDistinct(givenInput, output);
+    const fs::path& input = source.path();
+    const std::string output = pathText(outputFile);
+    requireDistinct(givenInput, outputFile);
     const firmware::FirmwareKey key = firmware::firmwareKeySetting();
 
     std::string encrypted;
     try {
         encrypted = files::readRegularFile(input, firmware::kMaxFirmwareFileSize);
     } catch (const files::UserFileError& error) {
-        throw UsageError("Cannot decrypt firmware file " + input + ": it " + error.what() + ". " + output +
+        throw UsageError("Cannot decrypt firmware file " + pathText(input) + ": it " + error.what() + ". " + output +
                          " was not written.");
     }
     // Decrypted in memory: the plaintext reaches the disk only as the output
@@ -173,12 +175,12 @@ void sfwDecryptCommand(CommandContext& context, const std::string& givenInput, c
         throw UsageError(message);
     }
     const std::string_view bytes(reinterpret_cast<const char*>(plaintext.data()), plaintext.size());
-    if (isStandardStream(output)) {
-        writeToStandardOutput(context, bytes, output);
+    if (isStandardStream(outputFile)) {
+        writeToStandardOutput(context, bytes, outputFile);
         return;
     }
     try {
-        files::createNewFile(output, bytes);
+        files::createNewFile(outputFile, bytes);
     } catch (const files::UserFileError& error) {
         const std::string reason = error.what();
         if (reason == "already exists") {
@@ -191,11 +193,12 @@ void sfwDecryptCommand(CommandContext& context, const std::string& givenInput, c
     context.document["output"] = output;
 }
 
-void sfwEncryptCommand(CommandContext& context, const std::string& givenInput, const std::string& output) {
+void sfwEncryptCommand(CommandContext& context, const fs::path& givenInput, const fs::path& outputFile) {
     const InputFile plaintextInput(givenInput, context.environment.input, kFirmwareInputLimit, "firmware plaintext file");
     if (!plaintextInput.fromStandardInput()) requireExistingFile(givenInput, "firmware plaintext file");
-    const std::string& input = plaintextInput.path();
-    requireDistinct(givenInput, output);
+    const fs::path& input = plaintextInput.path();
+    const std::string output = pathText(outputFile);
+    requireDistinct(givenInput, outputFile);
     const firmware::FirmwareKey key = firmware::firmwareKeySetting();
 
     std::string text;
@@ -215,16 +218,16 @@ void sfwEncryptCommand(CommandContext& context, const std::string& givenInput, c
         }
         return encrypted;
     };
-    if (isStandardStream(output)) {
+    if (isStandardStream(outputFile)) {
         const std::vector<std::uint8_t> encrypted = encrypt();
         writeToStandardOutput(context,
                               std::string_view(reinterpret_cast<const char*>(encrypted.data()), encrypted.size()),
-                              output);
+                              outputFile);
         return;
     }
     // The output is checked before the work and replaced whole at the end.
     try {
-        files::FileReplacement file(output);
+        files::FileReplacement file(outputFile);
         const std::vector<std::uint8_t> encrypted = encrypt();
         file.commit(std::string_view(reinterpret_cast<const char*>(encrypted.data()), encrypted.size()));
     } catch (const files::UserFileError& error) {

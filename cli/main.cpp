@@ -2,7 +2,9 @@
 
 #include <csignal>
 #include <unistd.h>
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #endif
@@ -66,9 +68,32 @@ void catchInterrupts(ps::cli::Environment& environment) {
 }
 #endif
 
-}  // namespace
+#if defined(_WIN32)
+// The command line works on UTF-8 text; Windows gives the arguments in UTF-16.
+std::string utf8Text(const wchar_t* text) {
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return {};
+    std::string result(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
+    result.resize(static_cast<std::size_t>(size) - 1);  // the terminating null
+    return result;
+}
 
-int main(int argc, char** argv) {
+// What is printed is UTF-8 (file names among it): a console is switched to
+// UTF-8 while the program runs, and back to its own code page at the end.
+// A pipe or a file gets the same bytes either way.
+UINT consoleCodePage = 0;
+
+void restoreConsoleCodePage() { ::SetConsoleOutputCP(consoleCodePage); }
+
+void printUtf8OnConsole() {
+    consoleCodePage = ::GetConsoleOutputCP();  // 0: no console
+    if (consoleCodePage == 0 || consoleCodePage == CP_UTF8) return;
+    if (::SetConsoleOutputCP(CP_UTF8)) std::atexit(restoreConsoleCodePage);
+}
+#endif
+
+int runCommandLine(const std::vector<std::string>& arguments) {
     ps::cli::Environment environment;
     environment.errorIsTerminal = ::isatty(STDERR_FILENO) == 1;
     const char* terminal = std::getenv("TERM");
@@ -77,6 +102,21 @@ int main(int argc, char** argv) {
     environment.inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
     environment.input = &std::cin;
     environment.catchInterrupts = [&environment] { catchInterrupts(environment); };
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
     return ps::cli::run(arguments, std::cout, std::cerr, environment);
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// Linked with -municode: the C runtime splits the command line as it does
+// for main, but keeps the arguments in UTF-16, so any file name arrives
+// whole (main's arguments are in the ANSI code page).
+extern "C" int wmain(int argc, wchar_t** argv) {
+    printUtf8OnConsole();
+    std::vector<std::string> arguments;
+    for (int index = 1; index < argc; ++index) arguments.push_back(utf8Text(argv[index]));
+    return runCommandLine(arguments);
+}
+#else
+int main(int argc, char** argv) { return runCommandLine(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif

@@ -8,6 +8,7 @@
 #include "cli/settings_listing.h"
 #include "cli/standard_streams.h"
 #include "common/hex_text.h"
+#include "common/path_text.h"
 #include "firmware/firmware_file.h"
 #include "firmware/firmware_key.h"
 #include "firmware/firmware_update.h"
@@ -180,7 +181,7 @@ void identifyCommand(CommandContext& context) {
     describeServo(context, session.attachAndRead(context.log), true);
 }
 
-void readCommand(CommandContext& context, const std::optional<std::string>& outputFile) {
+void readCommand(CommandContext& context, const std::optional<std::filesystem::path>& outputFile) {
     // Created first, so that an output that cannot be created stops the
     // command before any exchange; removed again if READ fails.
     std::unique_ptr<params::SvoFileWriter> output;
@@ -201,7 +202,7 @@ void readCommand(CommandContext& context, const std::optional<std::string>& outp
     }
     if (output) {
         output->commit(block);
-        context.document["output"] = *outputFile;
+        context.document["output"] = pathText(*outputFile);
     }
     if (toStandardOutput) {
         context.standardOutput.write(reinterpret_cast<const char*>(block.data()),
@@ -211,7 +212,7 @@ void readCommand(CommandContext& context, const std::optional<std::string>& outp
     }
 }
 
-void writeOnServo(CommandContext& context, DeviceSession& device, const std::string& file) {
+void writeOnServo(CommandContext& context, DeviceSession& device, const std::filesystem::path& file) {
     // The window's poll has found the servo before a user can click OPEN:
     // OPEN and WRITE act on the family it found.
     device.pollOnce();
@@ -224,7 +225,7 @@ void writeOnServo(CommandContext& context, DeviceSession& device, const std::str
     verifyWrite(context, device);
 }
 
-void writeCommand(CommandContext& context, const std::string& file, bool force) {
+void writeCommand(CommandContext& context, const std::filesystem::path& file, bool force) {
     const InputFile input(file, context.environment.input, kSvoInputLimit, "*.svo file");
     if (!input.fromStandardInput()) requireExistingFile(file, "*.svo file");
     if (force) {
@@ -296,10 +297,10 @@ void defaultCommand(CommandContext& context) {
     requireLastLine(context.log, kDefaultSucceeded, "DEFAULT");
 }
 
-void flashCommand(CommandContext& context, const std::string& givenFile, bool yes) {
+void flashCommand(CommandContext& context, const std::filesystem::path& givenFile, bool yes) {
     const InputFile input(givenFile, context.environment.input, kFirmwareInputLimit, "*.sfw firmware file");
     if (!input.fromStandardInput()) requireExistingFile(givenFile, "*.sfw firmware file");
-    const std::string& file = input.path();
+    const std::filesystem::path& file = input.path();
 
     TerminalConfirmation::Policy policy = TerminalConfirmation::Policy::no;
     if (yes) {
@@ -314,7 +315,7 @@ void flashCommand(CommandContext& context, const std::string& givenFile, bool ye
     flashOnServo(context, device, file, confirmation);
 }
 
-void flashOnServo(CommandContext& context, DeviceSession& device, const std::string& file,
+void flashOnServo(CommandContext& context, DeviceSession& device, const std::filesystem::path& file,
                   const TerminalConfirmation& confirmation) {
     device.pollOnce();
     device.files().answer(firmware::update_text::kFirmwareFilterIndex, file);

@@ -8,6 +8,7 @@
 // device or the command failed and UsageError (exit 2) for wrong input,
 // always before anything is written to the servo.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,13 +29,13 @@ void identifyCommand(CommandContext& context);
 
 // READ, then the settings one per line. `outputFile`: the 95 bytes READ got,
 // unchanged (the file is created before anything is exchanged).
-void readCommand(CommandContext& context, const std::optional<std::string>& outputFile);
+void readCommand(CommandContext& context, const std::optional<std::filesystem::path>& outputFile);
 
 // What a user does with OPEN and WRITE once the window's poll has found the
 // servo: one poll tick, OPEN of `file` ("-": standard input), WRITE, and the
 // block read back and compared (unless --no-verify). A file that is not
 // exactly one block long is refused (UsageError) unless `force`.
-void writeCommand(CommandContext& context, const std::string& file, bool force);
+void writeCommand(CommandContext& context, const std::filesystem::path& file, bool force);
 
 // READ, the FIELD=VALUE changes applied to the editor in the order given,
 // a poll tick as the window runs before the click, WRITE, verification.
@@ -43,10 +44,10 @@ void setCommand(CommandContext& context, const std::vector<std::string>& assignm
 
 // The parts of write, set and flash that run once the adapter is attached
 // (also for each servo of a batch and each adapter of --device all).
-void writeOnServo(CommandContext& context, DeviceSession& device, const std::string& file);
+void writeOnServo(CommandContext& context, DeviceSession& device, const std::filesystem::path& file);
 std::vector<FieldAssignment> parseAssignments(const std::vector<std::string>& assignments);
 void setOnServo(CommandContext& context, DeviceSession& device, const std::vector<FieldAssignment>& changes);
-void flashOnServo(CommandContext& context, DeviceSession& device, const std::string& file,
+void flashOnServo(CommandContext& context, DeviceSession& device, const std::filesystem::path& file,
                   const TerminalConfirmation& confirmation);
 
 // After a successful WRITE: reads the block back and compares it byte for
@@ -62,6 +63,6 @@ void defaultCommand(CommandContext& context);
 // One poll tick (the servo identified and its name read, as on plug-in),
 // then UPF with `file`. The model question is answered Yes with `yes`,
 // asked on a terminal, answered No otherwise.
-void flashCommand(CommandContext& context, const std::string& file, bool yes);
+void flashCommand(CommandContext& context, const std::filesystem::path& file, bool yes);
 
 }  // namespace ps::cli

@@ -1,22 +1,20 @@
 #include "cli/standard_streams.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "cli/cli_error.h"
+#include "common/path_text.h"
+#include "common/user_file.h"
 
 namespace ps::cli {
 
-InputFile::InputFile(const std::string& name, std::istream* input, std::size_t limit, const std::string& kind)
-    : path_(name), name_(name) {
-    if (!isStandardStream(name)) return;
+InputFile::InputFile(const std::filesystem::path& file, std::istream* input, std::size_t limit,
+                     const std::string& kind)
+    : path_(file), name_(pathText(file)) {
+    if (!isStandardStream(file)) return;
     name_ = "standard input";
     if (input == nullptr) throw UsageError("There is no standard input to read a " + kind + " from.");
     std::vector<char> data(limit + 1);
@@ -27,28 +25,12 @@ InputFile::InputFile(const std::string& name, std::istream* input, std::size_t l
         throw UsageError("Standard input holds more than " + std::to_string(limit) + " bytes: that is no " + kind +
                          ".");
     }
-    std::string pattern = (std::filesystem::temp_directory_path() / "program-software-stdin.XXXXXX").string();
-    const int descriptor = ::mkstemp(pattern.data());  // created for the user only
-    if (descriptor < 0) throw CommandFailure(std::string("Cannot keep standard input: ") + std::strerror(errno));
-    path_ = pattern;
+    try {
+        path_ = files::createTemporaryFile("program-software-stdin.", std::string_view(data.data(), count));
+    } catch (const files::UserFileError& error) {
+        throw CommandFailure(std::string("Cannot keep standard input: ") + error.what());
+    }
     temporary_ = true;
-    std::size_t written = 0;
-    while (written < count) {
-        const ssize_t step = ::write(descriptor, data.data() + written, count - written);
-        if (step < 0 && errno == EINTR) continue;
-        if (step <= 0) {
-            const std::string reason = std::strerror(errno);
-            ::close(descriptor);
-            ::unlink(path_.c_str());
-            throw CommandFailure("Cannot keep standard input: " + reason);
-        }
-        written += static_cast<std::size_t>(step);
-    }
-    if (::close(descriptor) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(path_.c_str());
-        throw CommandFailure("Cannot keep standard input: " + reason);
-    }
 }
 
 InputFile::~InputFile() {
@@ -59,7 +41,7 @@ InputFile::~InputFile() {
 
 void copyFileTo(const std::filesystem::path& path, std::ostream& out) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw CommandFailure("Cannot read " + path.string());
+    if (!file) throw CommandFailure("Cannot read " + pathText(path));
     out << file.rdbuf();
     out.flush();
     if (!out) throw CommandFailure("Cannot write to standard output");

@@ -16,26 +16,28 @@ inline constexpr std::size_t kFirmwareInputLimit = 16u << 20;
 // A configuration file from standard input (refused unless one block long).
 inline constexpr std::size_t kSvoInputLimit = 95u * 64u;
 
-inline bool isStandardStream(const std::string& name) { return name == kStandardStream; }
+inline bool isStandardStream(const std::filesystem::path& file) {
+    return file.native().size() == 1 && file.native().front() == kStandardStream[0];
+}
 
 class InputFile {
 public:
-    // `name`: as given; "-" reads `input` (null: nothing to read) up to
+    // `file`: as given; "-" reads `input` (null: nothing to read) up to
     // `limit` bytes, more is refused with UsageError. `kind` names the file
     // for messages ("*.svo file").
-    InputFile(const std::string& name, std::istream* input, std::size_t limit, const std::string& kind);
+    InputFile(const std::filesystem::path& file, std::istream* input, std::size_t limit, const std::string& kind);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
     // The file to open.
-    const std::string& path() const { return path_; }
+    const std::filesystem::path& path() const { return path_; }
     // The name for messages: the path, or "standard input".
     const std::string& name() const { return name_; }
     bool fromStandardInput() const { return temporary_; }
 
 private:
-    std::string path_;
+    std::filesystem::path path_;
     std::string name_;
     bool temporary_ = false;
 };

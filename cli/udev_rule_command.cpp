@@ -14,6 +14,7 @@ extern char** environ;
 #endif
 
 #include "cli/cli_error.h"
+#include "common/path_text.h"
 #include "link/adapter_access.h"
 
 namespace ps::cli {
@@ -54,7 +55,8 @@ std::string joined(const std::vector<std::string>& words) {
 // The rule into a temporary file beside the target, renamed over it once
 // complete: udev never reads half a rule.
 void writeRule(const fs::path& target) {
-    const fs::path temporary = target.string() + ".tmp";
+    fs::path temporary = target;
+    temporary += ".tmp";
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         file << link::udevRuleText();
@@ -62,7 +64,7 @@ void writeRule(const fs::path& target) {
         if (!file) {
             std::error_code ignored;
             fs::remove(temporary, ignored);
-            throw CommandFailure("Cannot write " + target.string() + ": " + std::strerror(errno));
+            throw CommandFailure("Cannot write " + pathText(target) + ": " + std::strerror(errno));
         }
     }
     std::error_code error;
@@ -72,7 +74,7 @@ void writeRule(const fs::path& target) {
     if (error) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        throw CommandFailure("Cannot write " + target.string() + ": " + error.message());
+        throw CommandFailure("Cannot write " + pathText(target) + ": " + error.message());
     }
 }
 
@@ -88,21 +90,21 @@ UdevRuleInstaller UdevRuleInstaller::system() {
 fs::path installUdevRule(const UdevRuleInstaller& installer, std::ostream& out) {
     const fs::path target = installer.rulesDirectory / std::string(link::udevRuleFileName());
     if (!installer.isRoot()) {
-        throw CommandFailure("Installing the udev rule to " + target.string() +
+        throw CommandFailure("Installing the udev rule to " + pathText(target) +
                              " needs root: sudo program-software-cli udev-rule --install");
     }
     std::error_code error;
     fs::create_directories(installer.rulesDirectory, error);
-    if (error) throw CommandFailure("Cannot create " + installer.rulesDirectory.string() + ": " + error.message());
+    if (error) throw CommandFailure("Cannot create " + pathText(installer.rulesDirectory) + ": " + error.message());
     writeRule(target);
-    out << "Wrote " << target.string() << '\n';
+    out << "Wrote " << pathText(target) << '\n';
 
     const std::vector<std::vector<std::string>> reload = {{"udevadm", "control", "--reload"},
                                                           {"udevadm", "trigger", "--subsystem-match=hidraw"}};
     for (const std::vector<std::string>& command : reload) {
         const int status = installer.runProgram(command);
         if (status != 0) {
-            throw CommandFailure("The rule is in " + target.string() + ", but '" + joined(command) +
+            throw CommandFailure("The rule is in " + pathText(target) + ", but '" + joined(command) +
                                  (status < 0 ? "' could not be run" : "' failed (exit status " +
                                                                          std::to_string(status) + ")") +
                                  ". Run " + kReloadCommands + ", or plug the adapter in again after a restart.");
@@ -125,7 +127,7 @@ void udevRuleCommand(const CommandContext& context, bool install) {
     }
     std::ostream& report = context.options.json ? context.err : context.out;
     const fs::path written = installUdevRule(UdevRuleInstaller::system(), report);
-    if (context.options.json) context.document["written"] = written.string();
+    if (context.options.json) context.document["written"] = pathText(written);
 }
 
 }  // namespace ps::cli

@@ -52,6 +52,13 @@ std::string readRegularFileStart(const std::filesystem::path& path, std::size_t 
 // again.
 void createNewFile(const std::filesystem::path& path, std::string_view content);
 
+// Creates a new file in the system's temporary folder, named `prefix` and
+// a unique ending, readable and writable by the user only, and writes
+// `content` to it. Returns its path; the caller removes the file. Throws
+// UserFileError with the system's reason alone ("No space left on
+// device"); a file it created is then removed again.
+std::filesystem::path createTemporaryFile(std::string_view prefix, std::string_view content);
+
 // Stages of a replacement, for fault injection in tests: returning false
 // from the injector makes that stage fail as if the system had refused it.
 enum class WriteStage { write, flush, sync, close, rename };

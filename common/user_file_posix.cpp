@@ -144,6 +144,20 @@ void createNewFile(const std::filesystem::path& path, std::string_view content) 
     }
 }
 
+std::filesystem::path createTemporaryFile(std::string_view prefix, std::string_view content) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).native();
+    Descriptor file(::mkstemp(pattern.data()));  // created for the user only
+    if (file.get() < 0) throw UserFileError(systemText(errno));
+    int errorNumber = writeAll(file.get(), content);
+    const int closeError = file.close();
+    if (errorNumber == 0) errorNumber = closeError;
+    if (errorNumber != 0) {
+        static_cast<void>(::unlink(pattern.c_str()));
+        throw UserFileError(systemText(errorNumber));
+    }
+    return pattern;
+}
+
 namespace {
 
 // `path` with every symbolic link of its last component followed, relative

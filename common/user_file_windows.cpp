@@ -1,7 +1,11 @@
-// The user's files on Windows, in standard C++ and the C runtime: the same
-// contracts as the POSIX file, with what the platform offers. A replaced
-// file keeps no mode or owner: it takes the access rules of its folder.
+// The user's files on Windows, in standard C++, the C runtime's wide
+// functions and the Win32 API's wide functions (never the ANSI ones: a path
+// is UTF-16 and may hold any name): the same contracts as the POSIX file,
+// with what the platform offers. A replaced file keeps no mode or owner: it
+// takes the access rules of its folder.
 #include "common/user_file.h"
+
+#include <windows.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -33,6 +37,20 @@ int writeAll(int descriptor, std::string_view content) {
         written += static_cast<std::size_t>(count);
     }
     return 0;
+}
+
+// An ending that makes a name unique among the files a program creates.
+std::string randomSuffix() {
+    static std::atomic<unsigned> counter{0};
+    return std::to_string(std::random_device{}()) + "-" + std::to_string(counter++);
+}
+
+// Opens `path` for writing if no file of that name exists; 0 or the errno value.
+errno_t createExclusive(int& descriptor, const std::filesystem::path& path, int sharing) {
+    const errno_t opened = _wsopen_s(&descriptor, path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, sharing,
+                                     _S_IREAD | _S_IWRITE);
+    if (opened != 0) descriptor = -1;
+    return opened;
 }
 
 }  // namespace
@@ -73,8 +91,7 @@ std::string readRegularFileStart(const std::filesystem::path& path, std::size_t 
 
 void createNewFile(const std::filesystem::path& path, std::string_view content) {
     int descriptor = -1;
-    const errno_t opened = _wsopen_s(&descriptor, path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                                     _SH_DENYRW, _S_IREAD | _S_IWRITE);
+    const errno_t opened = createExclusive(descriptor, path, _SH_DENYRW);
     if (opened != 0) {
         if (opened == EEXIST) throw UserFileError("already exists");
         throw UserFileError("cannot be created: " + systemText(opened));
@@ -87,6 +104,27 @@ void createNewFile(const std::filesystem::path& path, std::string_view content) 
         std::filesystem::remove(path, ignored);
         throw UserFileError("cannot be written: " + systemText(errorNumber));
     }
+}
+
+std::filesystem::path createTemporaryFile(std::string_view prefix, std::string_view content) {
+    const std::filesystem::path directory = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::filesystem::path candidate = directory / std::filesystem::path(prefix);
+        candidate += randomSuffix();
+        int descriptor = -1;
+        const errno_t opened = createExclusive(descriptor, candidate, _SH_DENYNO);
+        if (opened == EEXIST) continue;
+        if (opened != 0) throw UserFileError(systemText(opened));
+        int errorNumber = writeAll(descriptor, content);
+        if (_close(descriptor) != 0 && errorNumber == 0) errorNumber = errno;
+        if (errorNumber != 0) {
+            std::error_code ignored;
+            std::filesystem::remove(candidate, ignored);
+            throw UserFileError(systemText(errorNumber));
+        }
+        return candidate;
+    }
+    throw UserFileError(systemText(EEXIST));
 }
 
 namespace {
@@ -119,18 +157,17 @@ FileReplacement::FileReplacement(std::filesystem::path path, WriteFaultInjector 
         targetExists_ = true;
     }
     const std::filesystem::path directory = target_.has_parent_path() ? target_.parent_path() : ".";
-    static std::atomic<unsigned> counter{0};
     int temporaryError = 0;
     for (int attempt = 0; attempt < 16 && descriptor_ < 0; ++attempt) {
-        const std::filesystem::path candidate =
-            directory / ("." + target_.filename().string() + "." + std::to_string(std::random_device{}()) + "-" +
-                         std::to_string(counter++) + ".tmp");
-        const errno_t opened = _wsopen_s(&descriptor_, candidate.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                                         _SH_DENYRW, _S_IREAD | _S_IWRITE);
+        // Put together as paths: the name may hold any character.
+        std::filesystem::path name = ".";
+        name += target_.filename();
+        name += "." + randomSuffix() + ".tmp";
+        const std::filesystem::path candidate = directory / name;
+        const errno_t opened = createExclusive(descriptor_, candidate, _SH_DENYRW);
         if (opened == 0) {
             temporary_ = candidate;
         } else {
-            descriptor_ = -1;
             if (opened != EEXIST) {
                 temporaryError = opened;
                 break;
@@ -175,8 +212,9 @@ void FileReplacement::commit(std::string_view content) {
         fail("is " + fileKindText(status.type()) + " now, not a regular file");
     }
     if (!stageAllowed(WriteStage::rename)) fail("cannot be replaced: " + systemText(EIO));
-    std::filesystem::rename(temporary_, target_, error);
-    if (error) fail("cannot be replaced: " + error.message());
+    if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        fail("cannot be replaced: " + std::system_category().message(static_cast<int>(GetLastError())));
+    }
     temporary_.clear();
     done_ = true;
 }

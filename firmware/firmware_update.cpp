@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/open_values.h"
+#include "common/path_text.h"
 #include "firmware/firmware_file.h"
 #include "firmware/firmware_header.h"
 #include "firmware/firmware_key.h"
@@ -133,7 +134,7 @@ void FirmwareUpdate::imgUPFClick() {
     }
     // Every line is checked here, before the challenge: a damaged file ends
     // the command (FirmwareError) before anything is erased.
-    const FirmwareFile file = FirmwareFile::load(*chosen, firmwareKeySetting(), xs1_);
+    const FirmwareFile file = FirmwareFile::load(pathFromText(*chosen), firmwareKeySetting(), xs1_);
     if (fileLoaded_) {
         fileLoaded_(file);
     }

@@ -1,5 +1,6 @@
 #include <chrono>
 
+#include "common/path_text.h"
 #include "link/report.h"
 #include "params/editor_codec.h"
 #include "params/servo_session.h"
@@ -121,7 +122,7 @@ void ServoSession::imgOpenClick() {
     if (!path) return;
     // Read into a copy: a file that cannot be opened leaves paramBlock as it was.
     ParamBlock loaded = paramBlock_;
-    readSvoFile(*path, loaded);
+    readSvoFile(pathFromText(*path), loaded);
     paramBlock_ = loaded;
     if (state_.servoFamily == ServoFamily::FamilyA) ShowParamsFamilyA(editor_, paramBlock_.data());
     else if (state_.servoFamily == ServoFamily::FamilyB) ShowParamsFamilyB(editor_, paramBlock_.data());
@@ -130,7 +131,8 @@ void ServoSession::imgOpenClick() {
 void ServoSession::imgSaveClick() {
     const std::optional<std::string> path = files_.chooseSaveFile();
     if (!path) return;
-    SvoFileWriter file(*path);  // creates the file (throws "Cannot create file ...") before anything is encoded
+    // Creates the file (throws "Cannot create file ...") before anything is encoded.
+    SvoFileWriter file(pathFromText(*path));
     if (state_.servoFamily == ServoFamily::FamilyA) CollectParamsFamilyA(editor_, paramBlock_.data());
     else if (state_.servoFamily == ServoFamily::FamilyB) CollectParamsFamilyB(editor_, paramBlock_.data());
     file.commit(paramBlock_);

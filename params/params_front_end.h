@@ -24,9 +24,9 @@ class FileChooser {
 public:
     virtual ~FileChooser() = default;
     // dlgOpen1 with the given filter entry selected (1: "*.svo", 2: "*.sfw").
-    // The chosen path, or nothing when the user cancels.
+    // The chosen path as UTF-8 text, or nothing when the user cancels.
     virtual std::optional<std::string> chooseOpenFile(int filterIndex) = 0;
-    // dlgSave1; the chosen path as entered (no extension is added).
+    // dlgSave1; the chosen path as entered (no extension is added), UTF-8.
     virtual std::optional<std::string> chooseSaveFile() = 0;
 };
 

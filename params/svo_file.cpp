@@ -1,5 +1,6 @@
 #include "params/svo_file.h"
 
+#include "common/path_text.h"
 #include "common/user_file.h"
 
 #include <algorithm>
@@ -8,11 +9,6 @@
 #include <utility>
 
 namespace ps::params {
-
-std::string pathText(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 std::size_t readSvoFile(const std::filesystem::path& path, ParamBlock& block) {
     std::string content;

@@ -29,9 +29,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The path as the user chose it, for messages (UTF-8).
-std::string pathText(const std::filesystem::path& path);
-
 // Reads up to 95 bytes of `path` into `block` from offset 0 and returns how
 // many were read (0..95). The rest of `block` keeps its content. Throws
 // FileError "Cannot open file <path>" when the file cannot be opened or

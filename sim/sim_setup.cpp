@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/path_text.h"
 #include "sim/sim_state_json.h"
 
 namespace ps::sim {
@@ -52,7 +53,7 @@ SimSetup loadSimSetupFile(const std::filesystem::path& path) {
     try {
         return parseSimSetup(text);
     } catch (const std::runtime_error& error) {
-        throw std::runtime_error(path.string() + ": " + error.what());
+        throw std::runtime_error(pathText(path) + ": " + error.what());
     }
 }
 

@@ -60,6 +60,8 @@ protected:
     }
 
     std::string path(const std::string& name) const { return (directory_ / name).string(); }
+    // The test's own directory, for names a narrow string cannot hold on Windows.
+    const std::filesystem::path& directory() const { return directory_; }
 
     // Runs the command line without a terminal and without real devices.
     CliResult run(const std::vector<std::string>& arguments, Environment environment = {}) {
