@@ -18,8 +18,9 @@ namespace ps::bench {
 inline constexpr int kLargeFirmwareDataBytes = 16;
 
 struct LargeFirmware {
-    std::string sfw;  // path of the encrypted file
-    int lines = 0;    // plaintext lines
+    std::string sfw;    // path of the encrypted file
+    int lines = 0;      // plaintext lines
+    int sentLines = 0;  // erase and data lines: the requests an update sends for them
 };
 
 // Writes firmware.txt and firmware.sfw into `directory`; an empty sfw path
@@ -59,6 +60,7 @@ inline LargeFirmware writeLargeFirmware(const std::filesystem::path& directory, 
     }
     result.sfw = sfw;
     result.lines = 1 + eraseLines + 1 + records + 1;
+    result.sentLines = eraseLines + records;
     return result;
 }
 

@@ -15,7 +15,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -25,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "bench/soak_usage.h"
 #include "cipher/txaes.h"
 #include "firmware/firmware_key.h"
 #include "firmware/servo_programmer.h"
@@ -68,40 +68,6 @@ public:
     bool confirm(const std::string&) override { return true; }
 };
 
-struct Usage {
-    long rssKiB = 0;
-    long fds = 0;
-    long threads = 0;
-};
-
-long statusField(const std::string& name) {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == name + ":") {
-            long value = 0;
-            status >> value;
-            return value;
-        }
-        status.ignore(4096, '\n');
-    }
-    return -1;
-}
-
-Usage usage() {
-    Usage now;
-    now.rssKiB = statusField("VmRSS");
-    now.threads = statusField("Threads");
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++now.fds;
-    return now;
-}
-
-void print(const char* when, long cycle, const Usage& now, double seconds) {
-    std::printf("%-10s cycle %7ld  RSS %7ld KiB  fds %3ld  threads %2ld  %7.1f s\n", when, cycle, now.rssKiB, now.fds,
-                now.threads, seconds);
-    std::fflush(stdout);
-}
-
 // A small firmware file: header, two erase lines, 24 records.
 std::string writeFirmware(const fs::path& directory) {
     std::string text = "@0A01SVA-1509\r\n$0000\r\n$0400\r\n";
@@ -124,11 +90,7 @@ std::string writeFirmware(const fs::path& directory) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long cycles = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100000;
-    if (cycles < 1000) {
-        std::fprintf(stderr, "usage: soak_bench [CYCLES >= 1000]\n");
-        return 2;
-    }
+    const long cycles = ps::bench::soakCycles(argc, argv, "soak_bench");
     ::unsetenv("PROGRAM_SOFTWARE_FIRMWARE_KEY");
     const fs::path directory = fs::temp_directory_path() / ("ps-soak-" + std::to_string(::getpid()));
     fs::create_directories(directory);
@@ -165,10 +127,7 @@ int main(int argc, char** argv) {
         }
     };
 
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    print("start", 0, usage(), 0.0);
-    const long warmUp = std::min(cycles / 10, 10000L);
+    ps::bench::UsageReport report(cycles);
     for (long cycle = 1; cycle <= cycles; ++cycle) {
         core.session.tmr1Timer();
         switch (cycle % 100) {
@@ -225,13 +184,11 @@ int main(int argc, char** argv) {
             ++updates;
             timer.start();
         }
-        if (cycle == warmUp) print("warmed up", cycle, usage(), elapsed());
-        if (cycle % (cycles / 5) == 0) print(cycle == cycles ? "end" : "", cycle, usage(), elapsed());
+        report.cycleDone(cycle);
     }
     std::printf("%ld cycles: %ld READ, %ld WRITE, %ld DEFAULT, %ld firmware updates (%ld cut off and finished "
                 "again), %ld servo and %ld adapter re-plugs; %ld unexpected results\n",
                 cycles, reads, writes, defaults, updates, recoveries, servoReplugs, adapterReplugs, failures);
-    std::printf("window soak: skipped (the window's simulated-adapter control is not in this tree)\n");
     fs::remove_all(directory);
     return failures == 0 ? 0 : 1;
 }
