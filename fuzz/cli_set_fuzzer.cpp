@@ -1,7 +1,8 @@
 // Values of the CLI's set command: every line of the input is one
 // FIELD=VALUE argument, parsed and applied to the editor of the demo servo's
 // settings (the first byte chooses the page). A bad value must be refused
-// with a UsageError and leave the editor unchanged.
+// with a UsageError and leave the editor unchanged; an accepted one is listed
+// as set lists the result.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,11 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t end = text.find('\n');
         const std::string_view argument = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        const std::string before = listing(editor, page);
+        const ps::params::EditorState before = editor;
         try {
             ps::cli::applyAssignment(editor, page, ps::cli::parseAssignment(argument));
+            static_cast<void>(listing(editor, page));  // what set prints afterwards
         } catch (const ps::cli::UsageError&) {
-            if (listing(editor, page) != before) std::abort();  // a refusal changes nothing
+            if (!(editor == before)) std::abort();  // a refusal changes nothing
         }
     }
     return 0;
