@@ -31,13 +31,13 @@ public:
     firmware::FrontEnd frontEnd() { return {*this, *this, *this, *this, *this, *this}; }
 
     void appendLine(const std::string& line) override {
-        worker_.toGui([log = &gui_.log, line] { log->appendLine(line); });
+        worker_.changeLog([&line](PendingLog& log) { log.appendLine(line); });
     }
     void clear() override {
-        worker_.toGui([log = &gui_.log] { log->clear(); });
+        worker_.changeLog([](PendingLog& log) { log.clear(); });
     }
     void deleteLastLine() override {
-        worker_.toGui([log = &gui_.log] { log->deleteLastLine(); });
+        worker_.changeLog([](PendingLog& log) { log.deleteLastLine(); });
     }
     // Nothing to do: the GUI thread is free and paints the log by itself.
     void repaint() override {}
@@ -196,7 +196,32 @@ void DeviceWorker::lookAgainIfSimulatorChanged() {
 }
 
 void DeviceWorker::toGui(std::function<void()> call) {
+    {
+        // Log changes made from now on go after this call.
+        const std::lock_guard<std::mutex> lock(logMutex_);
+        openLog_.reset();
+    }
     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+void DeviceWorker::changeLog(const std::function<void(PendingLog&)>& change) {
+    const std::lock_guard<std::mutex> lock(logMutex_);
+    if (openLog_ == nullptr || openLog_->taken) {
+        openLog_ = std::make_shared<LogBatch>();
+        QMetaObject::invokeMethod(
+            this,
+            [this, batch = openLog_] {
+                PendingLog changes;
+                {
+                    const std::lock_guard<std::mutex> taking(logMutex_);
+                    batch->taken = true;
+                    changes = std::move(batch->changes);
+                }
+                changes.applyTo(gui_.log);
+            },
+            Qt::QueuedConnection);
+    }
+    change(openLog_->changes);
 }
 
 template <typename Answer>

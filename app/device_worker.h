@@ -43,6 +43,7 @@
 #include <QObject>
 #include <QString>
 
+#include "app/pending_log.h"
 #include "firmware/servo_programmer.h"
 #include "link/adapter_access.h"
 #include "params/editor_state.h"
@@ -134,8 +135,13 @@ private:
     void rememberSimulatorPresence();
     // GUI thread: a job's results have arrived.
     void finished(Job job, const std::optional<params::EditorState>& editor, const QString& error);
-    // Worker thread: runs `call` on the GUI thread.
+    // Worker thread: runs `call` on the GUI thread, after the log changes
+    // made before it.
     void toGui(std::function<void()> call);
+    // Worker thread: a change to the log, gathered with the ones that follow
+    // it until the GUI thread gets to them (see PendingLog); a call made
+    // with toGui in between keeps its place among them.
+    void changeLog(const std::function<void(PendingLog&)>& change);
     // Worker thread: asks `question` on the GUI thread and waits for the
     // answer; `ifStopped` when the worker is told to stop meanwhile.
     template <typename Answer>
@@ -160,6 +166,13 @@ private:
     std::deque<Entry> queue_;
     bool stopRequested_ = false;
     std::atomic<bool> stopDevices_{false};
+    // Shared: the log changes not yet taken by the GUI thread.
+    struct LogBatch {
+        PendingLog changes;
+        bool taken = false;
+    };
+    std::mutex logMutex_;
+    std::shared_ptr<LogBatch> openLog_;
 
     // Worker thread (built there, destroyed there).
     std::unique_ptr<QueuedFrontEnd> frontEnd_;
