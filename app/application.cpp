@@ -1,6 +1,5 @@
 #include "app/application.h"
 
-#include <QIcon>
 #include <QStyleFactory>
 
 #include "app/error_display.h"
@@ -15,14 +14,17 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationVersion(QLatin1String(ps::kVersion));
     // Wayland compositors find the icon and name through the desktop file.
     setDesktopFileName(QStringLiteral("program-software"));
+    // One style everywhere, so the fixed layout looks the same on every desktop.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) setStyle(fusion);
+    installFontSubstitutions();
+}
+
+QIcon Application::icon() {
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64}) {
         icon.addFile(QStringLiteral(":/icons/program-software-%1.png").arg(size), QSize(size, size));
     }
-    setWindowIcon(icon);
-    // One style everywhere, so the fixed layout looks the same on every desktop.
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) setStyle(fusion);
-    installFontSubstitutions();
+    return icon;
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -14,13 +14,15 @@ namespace {
 
 constexpr QRgb kAccent = 0xFFF69E2D;
 
-// A pixmap of logical `size` at `ratio` pixels per logical pixel; painters
-// on it work in logical pixels.
-QPixmap canvas(QSize size, qreal ratio, bool transparent) {
-    QPixmap pixmap(qCeil(size.width() * ratio), qCeil(size.height() * ratio));
-    pixmap.setDevicePixelRatio(ratio);
-    if (transparent) pixmap.fill(Qt::transparent);
-    return pixmap;
+// An image of logical `size` at `ratio` pixels per logical pixel; painters
+// on it work in logical pixels. The formats a pixmap of the raster engine
+// has, so that showing it is a plain copy.
+QImage canvas(QSize size, qreal ratio, bool transparent) {
+    QImage image(qCeil(size.width() * ratio), qCeil(size.height() * ratio),
+                 transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    if (transparent) image.fill(Qt::transparent);
+    return image;
 }
 
 // Scales the painter from a design of `design` size to `size`.
@@ -185,8 +187,8 @@ void servoIllustration(QPainter& painter, const QPointF& origin) {
 
 }  // namespace
 
-QPixmap headerBanner(const QRect& logArea, qreal ratio) {
-    QPixmap pixmap = canvas(kBannerSize, ratio, false);
+QImage headerBanner(const QRect& logArea, qreal ratio) {
+    QImage pixmap = canvas(kBannerSize, ratio, false);
     QPainter painter(&pixmap);
     const QRectF all(QPointF(0, 0), QSizeF(kBannerSize));
     fillVertical(painter, all, 0xFF30333A, 0xFF131417);
@@ -225,8 +227,8 @@ QPixmap headerBanner(const QRect& logArea, qreal ratio) {
     return pixmap;
 }
 
-QPixmap footerBanner(qreal ratio) {
-    QPixmap pixmap = canvas(kFooterSize, ratio, false);
+QImage footerBanner(qreal ratio) {
+    QImage pixmap = canvas(kFooterSize, ratio, false);
     QPainter painter(&pixmap);
     const QRectF all(QPointF(0, 0), QSizeF(kFooterSize));
     fillVertical(painter, all, 0xFF1E1F23, 0xFF0D0E10);
@@ -240,8 +242,8 @@ QPixmap footerBanner(qreal ratio) {
     return pixmap;
 }
 
-QPixmap familyAPageBackground(QSize size, qreal ratio) {
-    QPixmap pixmap = canvas(size, ratio, false);
+QImage familyAPageBackground(QSize size, qreal ratio) {
+    QImage pixmap = canvas(size, ratio, false);
     QPainter painter(&pixmap);
     // Laid out in the pixels of the 761 x 353 page it is stretched over.
     scaleTo(painter, size, QSizeF(761, 353));
@@ -264,9 +266,9 @@ QPixmap familyAPageBackground(QSize size, qreal ratio) {
     return pixmap;
 }
 
-QPixmap familyBPageBackground(QSize size, qreal ratio) {
+QImage familyBPageBackground(QSize size, qreal ratio) {
     // Drawn unscaled from the top left: only the part the page shows.
-    QPixmap pixmap = canvas(size.boundedTo(kPageBackgroundSize), ratio, false);
+    QImage pixmap = canvas(size.boundedTo(kPageBackgroundSize), ratio, false);
     QPainter painter(&pixmap);
     const QRectF all(QPointF(0, 0), QSizeF(kPageBackgroundSize));
     pageBase(painter, all);
@@ -276,24 +278,24 @@ QPixmap familyBPageBackground(QSize size, qreal ratio) {
     return pixmap;
 }
 
-QPixmap connectedIndicator(QSize size, qreal ratio) {
-    QPixmap pixmap = canvas(size, ratio, true);
+QImage connectedIndicator(QSize size, qreal ratio) {
+    QImage pixmap = canvas(size, ratio, true);
     QPainter painter(&pixmap);
     scaleTo(painter, size, QSizeF(kIndicatorSize));
     lamp(painter, 0xFFC8FFB0, 0xFF3CD650, 0xFF0A6A1E, 60);
     return pixmap;
 }
 
-QPixmap notConnectedIndicator(QSize size, qreal ratio) {
-    QPixmap pixmap = canvas(size, ratio, true);
+QImage notConnectedIndicator(QSize size, qreal ratio) {
+    QImage pixmap = canvas(size, ratio, true);
     QPainter painter(&pixmap);
     scaleTo(painter, size, QSizeF(kIndicatorSize));
     lamp(painter, 0xFFB89A9A, 0xFF7A4646, 0xFF2E2020, 0);
     return pixmap;
 }
 
-QPixmap dialogBackground(QSize size, qreal ratio) {
-    QPixmap pixmap = canvas(size, ratio, false);
+QImage dialogBackground(QSize size, qreal ratio) {
+    QImage pixmap = canvas(size, ratio, false);
     QPainter painter(&pixmap);
     scaleTo(painter, size, QSizeF(kDialogBackgroundSize));
     const QRectF all(QPointF(0, 0), QSizeF(kDialogBackgroundSize));
@@ -317,8 +319,8 @@ QPixmap dialogBackground(QSize size, qreal ratio) {
     return pixmap;
 }
 
-QPixmap commandPicture(const QString& text, QSize size, qreal ratio) {
-    QPixmap pixmap = canvas(size, ratio, true);
+QImage commandPicture(const QString& text, QSize size, qreal ratio) {
+    QImage pixmap = canvas(size, ratio, true);
     QPainter painter(&pixmap);
     scaleTo(painter, size, QSizeF(kCommandPictureSize));
     painter.setRenderHint(QPainter::Antialiasing);
@@ -335,8 +337,8 @@ QPixmap commandPicture(const QString& text, QSize size, qreal ratio) {
     return pixmap;
 }
 
-QPixmap sideBarPicture(qreal ratio) {
-    QPixmap pixmap = canvas(kSideBarPictureSize, ratio, true);
+QImage sideBarPicture(qreal ratio) {
+    QImage pixmap = canvas(kSideBarPictureSize, ratio, true);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(0x22, 0x22, 0x22), 1));
@@ -345,8 +347,8 @@ QPixmap sideBarPicture(qreal ratio) {
     return pixmap;
 }
 
-QPixmap sceneTile(qreal ratio) {
-    QPixmap pixmap = canvas(kSceneTileSize, ratio, false);
+QImage sceneTile(qreal ratio) {
+    QImage pixmap = canvas(kSceneTileSize, ratio, false);
     QPainter painter(&pixmap);
     fillVertical(painter, QRectF(0, 0, kSceneTileSize.width(), kSceneTileSize.height()), 0xFF2C2E33,
                  0xFF202226);

@@ -1,11 +1,12 @@
 #pragma once
 // The window's pictures, drawn by the program. Each call draws a new picture
 // of the logical size the window shows it at, at `ratio` device pixels per
-// logical pixel (the pixmap carries the ratio); the window asks for each
+// logical pixel (the image carries the ratio); the window asks for each
 // when it is first shown. Pictures stretched over their control take its
-// `size`; the others have their own size.
+// `size`; the others have their own size. Images, not pixmaps, so that they
+// can be drawn on any thread.
 
-#include <QPixmap>
+#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -26,24 +27,24 @@ inline constexpr QRect kSupportLinkArea{448, 0, 161, 41};
 
 // Header banner with the title "Program Software". `logArea` is where the
 // message log lies over the banner (banner pixels); it gets a framed well.
-QPixmap headerBanner(const QRect& logArea, qreal ratio);
-QPixmap footerBanner(qreal ratio);
+QImage headerBanner(const QRect& logArea, qreal ratio);
+QImage footerBanner(qreal ratio);
 // Background of the FamilyA editor page, with the support link area,
 // stretched over `size`.
-QPixmap familyAPageBackground(QSize size, qreal ratio);
+QImage familyAPageBackground(QSize size, qreal ratio);
 // The FamilyB page background (760 x 370, unscaled): the part of it that
 // `size` shows.
-QPixmap familyBPageBackground(QSize size, qreal ratio);
+QImage familyBPageBackground(QSize size, qreal ratio);
 // Round indicator lamps: lit green, and a dark red-grey one.
-QPixmap connectedIndicator(QSize size, qreal ratio);
-QPixmap notConnectedIndicator(QSize size, qreal ratio);
+QImage connectedIndicator(QSize size, qreal ratio);
+QImage notConnectedIndicator(QSize size, qreal ratio);
 // The confirmation dialog: dark grey panel with a thin blue frame.
-QPixmap dialogBackground(QSize size, qreal ratio);
+QImage dialogBackground(QSize size, qreal ratio);
 // A command picture for the hidden image buttons, carrying `text`.
-QPixmap commandPicture(const QString& text, QSize size, qreal ratio);
+QImage commandPicture(const QString& text, QSize size, qreal ratio);
 // The small pictures of the hidden side bar images.
-QPixmap sideBarPicture(qreal ratio);
+QImage sideBarPicture(qreal ratio);
 // The tile of the demonstration page's background strip.
-QPixmap sceneTile(qreal ratio);
+QImage sceneTile(qreal ratio);
 
 }  // namespace ps::app::artwork

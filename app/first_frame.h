@@ -7,7 +7,8 @@ class QWidget;
 namespace ps::app {
 
 // The event loop quits once `window` has painted for the first time and the
-// frame has gone to the screen.
+// frame has gone to the screen; "first-frame NANOSECONDS" (that moment on the
+// system's monotonic clock) is written to standard output first.
 void quitAfterFirstFrame(QWidget& window);
 
 }  // namespace ps::app

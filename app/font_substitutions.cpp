@@ -4,6 +4,8 @@
 #include <QFontDatabase>
 #include <QHash>
 
+#include <mutex>
+
 namespace ps::app {
 
 void installFontSubstitutions() {
@@ -14,7 +16,10 @@ void installFontSubstitutions() {
 }
 
 QString installedFamily(const QString& family) {
-    // Fonts are made on the GUI thread only; the answers hold for the run.
+    // Pictures drawn ahead make fonts on another thread; the answers hold
+    // for the run.
+    static std::mutex mutex;
+    const std::lock_guard<std::mutex> lock(mutex);
     // The installed families are compared by name: hasFamily() would also
     // accept fontconfig's aliases ("Arial" for Liberation Sans), and asking
     // fontconfig for those costs as much as the miss this avoids.

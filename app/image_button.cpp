@@ -18,7 +18,7 @@ void ImageButton::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
     if (source_ && (picture_.isNull() || picture_.deviceIndependentSize() != QSizeF(size()) ||
                     picture_.devicePixelRatio() != ratio)) {
-        picture_ = source_(size(), ratio);
+        picture_ = QPixmap::fromImage(source_(size(), ratio));
     }
     if (picture_.isNull()) return;
     QPainter painter(this);

@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include "app/after_first_frame.h"
 #include "app/application.h"
 #include "app/cipher_error_box.h"
 #include "app/command_line.h"
@@ -118,6 +119,9 @@ int main(int argc, char** argv) {
     QObject::connect(form1.get(), &ps::app::TForm1::closed, &application, &QCoreApplication::quit);
     if (options.quitAfterFirstFrame) ps::app::quitAfterFirstFrame(*form1);
     form1->show();
+    QTimer::singleShot(0, form1.get(), [window = form1.get()] {
+        ps::app::afterFirstFrame(window, [] { QApplication::setWindowIcon(ps::app::Application::icon()); });
+    });
     if (options.simulate) {
         auto* simulatorWindow = new ps::app::SimulatorWindow(form1->deviceWorker(), form1.get());  // owned by Form1
         simulatorWindow->placeBeside(*form1);

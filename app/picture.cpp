@@ -3,26 +3,33 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/background_drawing.h"
+
 namespace ps::app {
 
 Picture::Picture(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
 }
 
+Picture::~Picture() {
+    if (ahead_.valid()) ahead_.wait();
+}
+
 void Picture::setPicture(PictureSource source, Drawing drawing) {
     source_ = std::move(source);
     drawing_ = drawing;
     drawn_ = QPixmap();
+    ahead_ = {};
     update();
 }
 
 void Picture::setPicture(const QPixmap& picture, Drawing drawing) {
     setPicture(
-        [picture, drawing](QSize size, qreal ratio) {
-            if (drawing != Drawing::Stretched || picture.isNull()) return picture;
+        [image = picture.toImage(), drawing](QSize size, qreal ratio) {
+            if (drawing != Drawing::Stretched || image.isNull()) return image;
             // Scaling once with area averaging looks far better than letting
             // the painter shrink a large picture on every paint.
-            QPixmap scaled = picture.scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            QImage scaled = image.scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             scaled.setDevicePixelRatio(ratio);
             return scaled;
         },
@@ -32,11 +39,20 @@ void Picture::setPicture(const QPixmap& picture, Drawing drawing) {
 const QPixmap& Picture::drawn() const {
     const qreal ratio = devicePixelRatioF();
     if (source_ && !size().isEmpty() && (drawn_.isNull() || drawnSize_ != size() || drawnRatio_ != ratio)) {
-        drawn_ = source_(size(), ratio);
+        const bool aheadFits = ahead_.valid() && aheadSize_ == size() && aheadRatio_ == ratio;
+        drawn_ = QPixmap::fromImage(aheadFits ? ahead_.get() : source_(size(), ratio));
+        ahead_ = {};
         drawnSize_ = size();
         drawnRatio_ = ratio;
     }
     return drawn_;
+}
+
+void Picture::drawAhead() {
+    if (!source_ || size().isEmpty() || !drawn_.isNull()) return;
+    aheadSize_ = size();
+    aheadRatio_ = devicePixelRatioF();
+    ahead_ = drawInBackground([source = source_, size = aheadSize_, ratio = aheadRatio_] { return source(size, ratio); });
 }
 
 QPixmap Picture::picture() const { return drawn(); }

@@ -249,6 +249,9 @@ TForm1::TForm1(std::unique_ptr<DeviceBackend> backend, QWidget* parent)
     cxpgcntrl2->setTabVisible(cxtbsht6, false);
 
     createMainPage();
+    // The pictures of the first frame are drawn on another thread while the
+    // rest of the window is built.
+    for (Picture* picture : {img1, img2, img4, imgNoConn}) picture->drawAhead();
     createDemonstrationPage();
     createNonVisualComponents();
     setTabOrders();

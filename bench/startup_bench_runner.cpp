@@ -1,9 +1,12 @@
 // Start-up to the first painted frame: program-software against a minimal Qt
 // Widgets program, on the same X server, run alternately (A B, B A, ...) so
 // that caches and the machine's load treat both alike. Each run ends by
-// itself at its first frame (--quit-after-first-frame); the figures are the
-// wall time from start to exit, the CPU time (user + system) and the peak
-// resident set size of the process, printed side by side with their ratio.
+// itself at its first frame (--quit-after-first-frame) and names the moment
+// of that frame on the monotonic clock; the figures are the time from start
+// to the first frame, the wall time from start to the end of the process
+// (the first frame plus taking the program down), the CPU time (user +
+// system) and the peak resident set size of the process, printed side by
+// side with their ratio.
 //
 //   xvfb-run -a build/release/bin/startup_bench [pairs] [--program PATH] [-- program arguments]
 //
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -28,7 +32,8 @@ extern char** environ;
 namespace {
 
 struct Run {
-    double wallMs = 0;
+    double firstFrameMs = 0;  // start to the first frame on the screen
+    double wallMs = 0;        // start to the end of the process
     double cpuMs = 0;
     double peakRssMb = 0;
 };
@@ -37,12 +42,28 @@ bool runOnce(const std::vector<std::string>& command, Run& run) {
     std::vector<char*> argv;
     for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
     argv.push_back(nullptr);
+    // The program's standard output comes back through a pipe: it names the
+    // moment of its first frame (app/first_frame.h).
+    int output[2];
+    if (pipe(output) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
     const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        std::perror(argv[0]);
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    if (spawned != 0) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], std::strerror(spawned));
+        close(output[0]);
         return false;
     }
+    std::string printed;
+    char buffer[256];
+    for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<std::size_t>(got));
+    close(output[0]);
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child) return false;
@@ -51,6 +72,14 @@ bool runOnce(const std::vector<std::string>& command, Run& run) {
         std::fprintf(stderr, "%s ended with status %d\n", argv[0], status);
         return false;
     }
+    const std::size_t mark = printed.find("first-frame ");
+    if (mark == std::string::npos) {
+        std::fprintf(stderr, "%s did not report its first frame\n", argv[0]);
+        return false;
+    }
+    const std::chrono::steady_clock::time_point frame{
+        std::chrono::nanoseconds(std::strtoll(printed.c_str() + mark + 12, nullptr, 10))};
+    run.firstFrameMs = std::chrono::duration<double, std::milli>(frame - start).count();
     run.wallMs = std::chrono::duration<double, std::milli>(end - start).count();
     const auto ms = [](const timeval& value) { return value.tv_sec * 1000.0 + value.tv_usec / 1000.0; };
     run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
@@ -107,13 +136,14 @@ int main(int argc, char** argv) {
 
     std::printf("start-up to the first painted frame, %d pairs run alternately, QT_QPA_PLATFORM=xcb on %s\n", pairs,
                 std::getenv("DISPLAY"));
-    std::printf("%-22s %18s %18s %8s\n", "", "program-software", "minimal Qt window", "ratio");
+    std::printf("%-24s %18s %18s %8s\n", "", "program-software", "minimal Qt window", "ratio");
     const struct {
         const char* what;
         double Run::*field;
         const char* unit;
     } figures[] = {
-        {"wall time", &Run::wallMs, "ms"},
+        {"first frame", &Run::firstFrameMs, "ms"},
+        {"wall time to exit", &Run::wallMs, "ms"},
         {"CPU time", &Run::cpuMs, "ms"},
         {"peak RSS", &Run::peakRssMb, "MB"},
     };
@@ -125,7 +155,7 @@ int main(int argc, char** argv) {
             const double x = useMedian ? median(a) : mean(a);
             const double y = useMedian ? median(b) : mean(b);
             const std::string label = std::string(figure.what) + (useMedian ? " median" : " mean");
-            std::printf("%-22s %15.1f %s %15.1f %s %7.2fx\n", label.c_str(), x, figure.unit, y, figure.unit, x / y);
+            std::printf("%-24s %15.1f %s %15.1f %s %7.2fx\n", label.c_str(), x, figure.unit, y, figure.unit, x / y);
         }
     }
     return 0;

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
+#include "app/application.h"
 #include "app/corner_button.h"
 #include "app/log_memo.h"
 #include "app/picture.h"
@@ -108,7 +109,7 @@ TEST_F(WindowTest, EveryVisibleControlHasAnAccessibleName) {
 }
 
 TEST(DesktopTest, ApplicationHasItsIconAndDesktopFileName) {
-    const QIcon icon = QApplication::windowIcon();
+    const QIcon icon = Application::icon();
     ASSERT_FALSE(icon.isNull());
     // Rendered from the SVG at build time in the sizes window managers use.
     for (int size : {16, 24, 32, 48, 64}) {

@@ -1,6 +1,8 @@
 // The window as start-up leaves it: log, indicators, information labels,
 // active pages, position, fonts and colours of the creation handler.
 
+#include <atomic>
+#include <thread>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -251,9 +253,40 @@ TEST(PictureTest, DrawsOnceAndAgainOnlyForANewSizeOrPixelRatio) {
     EXPECT_EQ(draws, 2);
 
     // A ratio of 2 gives twice the device pixels for the same logical size.
-    const QPixmap sharp = artwork::connectedIndicator(QSize(25, 25), 2.0);
+    const QImage sharp = artwork::connectedIndicator(QSize(25, 25), 2.0);
     EXPECT_EQ(sharp.size(), QSize(50, 50));
     EXPECT_EQ(sharp.deviceIndependentSize(), QSizeF(25, 25));
+}
+
+TEST(PictureTest, DrawnAheadOnAnotherThreadAndShownUnlessTheSizeChanged) {
+    std::atomic<int> draws{0};
+    std::atomic<int> guiDraws{0};
+    const std::thread::id gui = std::this_thread::get_id();
+    const auto source = [&](QSize size, qreal ratio) {
+        ++draws;
+        if (std::this_thread::get_id() == gui) ++guiDraws;
+        return artwork::connectedIndicator(size, ratio);
+    };
+    Picture ahead;
+    ahead.resize(25, 25);
+    ahead.setPicture(source, Picture::Drawing::Stretched);
+    ahead.drawAhead();
+    ahead.grab();
+    ahead.grab();
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(guiDraws, 0);
+    EXPECT_EQ(ahead.picture().toImage(), artwork::connectedIndicator(QSize(25, 25), ahead.devicePixelRatioF()));
+
+    // Resized before its first paint: drawn anew at the size it shows.
+    guiDraws = 0;
+    Picture resized;
+    resized.resize(25, 25);
+    resized.setPicture(source, Picture::Drawing::Stretched);
+    resized.drawAhead();
+    resized.resize(30, 30);
+    resized.grab();
+    EXPECT_EQ(guiDraws, 1);
+    EXPECT_EQ(resized.picture().deviceIndependentSize(), QSizeF(30, 30));
 }
 
 }  // namespace
