@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "cli/cli_error.h"
 #include "params/value_labels.h"
@@ -165,19 +166,34 @@ long pwmTenthsAt(int position) {
 
 std::string tenthsText(long tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
 
+// The tenths of a percent the PWM bar's label shows at each position, from
+// the label itself, made once.
+const std::vector<long>& pwmTenthsShown() {
+    static const std::vector<long> shown = [] {
+        std::vector<long> tenths;
+        for (int position = EditorState::minimum(TrackBar::rztrPWM); position <= EditorState::maximum(TrackBar::rztrPWM);
+             ++position) {
+            tenths.push_back(pwmTenthsAt(position));
+        }
+        return tenths;
+    }();
+    return shown;
+}
+
 int pwmPositionOf(const FieldRule& rule, std::string_view argument, std::string_view value) {
     const int lowest = EditorState::minimum(TrackBar::rztrPWM);
     const int highest = EditorState::maximum(TrackBar::rztrPWM);
     if (!value.empty() && value.back() == '%') {
         const Tenths wanted = tenthsInRange(rule, argument, value.substr(0, value.size() - 1), 0, 1000);
+        const std::vector<long>& shown = pwmTenthsShown();
+        const auto at = [&](int position) { return shown[static_cast<std::size_t>(position - lowest)]; };
         int nearest = lowest;
         for (int position = lowest; position <= highest; ++position) {
-            const long shown = pwmTenthsAt(position);
-            if (shown == wanted.tenths) return position;
-            if (std::labs(shown - wanted.tenths) < std::labs(pwmTenthsAt(nearest) - wanted.tenths)) nearest = position;
+            if (at(position) == wanted.tenths) return position;
+            if (std::labs(at(position) - wanted.tenths) < std::labs(at(nearest) - wanted.tenths)) nearest = position;
         }
         throw UsageError(std::string(argument) + " is no percentage the PWM bar shows (nearest: " +
-                         tenthsText(pwmTenthsAt(nearest)) + "% at position " + std::to_string(nearest) + "): pwm takes " +
+                         tenthsText(at(nearest)) + "% at position " + std::to_string(nearest) + "): pwm takes " +
                          rule.takes + ".");
     }
     const std::optional<long> position = wholeNumber(value);
