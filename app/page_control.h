@@ -34,6 +34,10 @@ public:
     bool tabsVisible() const { return tabsVisible_; }
     void setTabsVisible(bool visible);
 
+    // Lays the tab strip and the pages out at the control's present size now;
+    // a control not yet shown otherwise does so only when it shows.
+    void layOutPages() { layoutParts(); }
+
 signals:
     void activePageChanged(QWidget* page);
 

@@ -250,8 +250,11 @@ TForm1::TForm1(std::unique_ptr<DeviceBackend> backend, QWidget* parent)
 
     createMainPage();
     // The pictures of the first frame are drawn on another thread while the
-    // rest of the window is built.
-    for (Picture* picture : {img1, img2, img4, imgNoConn}) picture->drawAhead();
+    // rest of the window is built, at the sizes they will show at: the
+    // banners and the lamp now, the page background once the page has its
+    // size (the creation handler hides the tabs).
+    cxpgcntrl2->layOutPages();
+    for (Picture* picture : {img1, img2, imgNoConn}) picture->drawAhead();
     createDemonstrationPage();
     createNonVisualComponents();
     setTabOrders();
@@ -263,6 +266,9 @@ TForm1::TForm1(std::unique_ptr<DeviceBackend> backend, QWidget* parent)
     createCore();
 
     FormCreate();
+    cxpgcntrl2->layOutPages();
+    cxpgcntrl1->layOutPages();
+    img4->drawAhead();
 
     // Devices already attached arrive once the window shows (the adapter's
     // set-up does not hold up the first frame).
