@@ -5,11 +5,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
 
 namespace ps::app {
 namespace {
+
+const QEvent::Type kFrameShown = static_cast<QEvent::Type>(QEvent::User + 1);
 
 class FirstFrameWatcher : public QObject {
 public:
@@ -19,19 +20,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !seen_) {
             seen_ = true;
-            // Queued: the paint finishes and the frame is flushed first. The
-            // moment goes to standard output on the monotonic clock, so that
-            // a start-up measurement can take it apart from the time the
-            // program then takes to end.
-            QTimer::singleShot(0, QCoreApplication::instance(), [] {
-                const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                std::printf("first-frame %lld\n",
-                            static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
+            // Posted: the paint finishes and the frame is flushed first. At
+            // the highest priority, so that work the program queued for after
+            // its first frame (and any other queued call) is not counted in.
+            QCoreApplication::postEvent(this, new QEvent(kFrameShown), Qt::HighEventPriority);
         }
         return QObject::eventFilter(watched, event);
+    }
+
+    bool event(QEvent* event) override {
+        if (event->type() != kFrameShown) return QObject::event(event);
+        // The moment goes to standard output on the monotonic clock, so that
+        // a start-up measurement can take it apart from the time the program
+        // then takes to end.
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf("first-frame %lld\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        std::fflush(stdout);
+        QCoreApplication::quit();
+        return true;
     }
 
 private:

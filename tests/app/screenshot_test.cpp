@@ -3,12 +3,15 @@
 // at the end, and arguments or state files it cannot use end it before any
 // window with a message.
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -149,6 +152,31 @@ TEST(ScreenshotTest, ArgumentsThatCannotBeServedEndTheProgram) {
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, test.exitCode);
         EXPECT_TRUE(run.errors.contains(QString::fromLatin1(test.message))) << run.errors.toStdString();
+    }
+}
+
+// What the start-up benchmark reads: the program ends by itself at its first
+// frame and names that moment on the monotonic clock (the clock this process
+// reads as std::chrono::steady_clock), which lies within the run.
+TEST(ScreenshotTest, QuitAfterFirstFrameNamesTheMomentOfTheFrame) {
+    const auto now = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    for (const QStringList& arguments : {QStringList{QStringLiteral("--quit-after-first-frame")},
+                                         QStringList{QStringLiteral("--simulate"), QStringLiteral("--quit-after-first-frame")}}) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const long long started = now();
+        const ProgramRun run = runProgram(arguments);
+        const long long ended = now();
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        const QRegularExpressionMatch line =
+            QRegularExpression(QStringLiteral("\\Afirst-frame ([0-9]+)\n\\z")).match(run.output);
+        ASSERT_TRUE(line.hasMatch()) << run.output.toStdString();
+        const long long frame = line.captured(1).toLongLong();
+        EXPECT_GT(frame, started);
+        EXPECT_LT(frame, ended);
     }
 }
 
