@@ -24,6 +24,7 @@
 #include "app/device_backend.h"
 #include "app/error_display.h"
 #include "app/first_frame.h"
+#include "app/font_configuration.h"
 #include "app/simulator_window.h"
 #include "app/t_form1.h"
 #include "app/t_form2.h"
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    // Read while the application connects to the display; joined before the
+    // window asks for its first font.
+    ps::app::FontConfigurationLoad fontConfiguration;
     ps::app::Application application(argc, argv);
 
     const ps::app::CommandLineResult parsed = ps::app::parseCommandLine(application.arguments().mid(1));
@@ -106,6 +110,7 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<ps::app::TForm1> form1;
+    fontConfiguration.wait();
     const bool created = ps::app::guarded([&] {
         std::unique_ptr<ps::app::DeviceBackend> backend =
             simulation ? ps::app::DeviceBackend::simulated(std::move(*simulation), ps::app::DeviceBackend::Timing::Real)
