@@ -69,17 +69,47 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
 
 void LogMemo::appendLine(const QString& line) {
     QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    if (!document()->isEmpty()) cursor.insertBlock();
-    cursor.insertText(line);
+    appendLine(cursor, line);
     showEnd();
 }
 
 void LogMemo::clearLines() { clear(); }
 
 void LogMemo::deleteLastLine() {
-    if (document()->isEmpty()) return;
     QTextCursor cursor(document());
+    deleteLastLine(cursor);
+    showEnd();
+}
+
+void LogMemo::replaceLastLines(std::size_t deletes, const QStringList& appended) {
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    // Deleting the last line and appending one is writing over the last
+    // line's text, whatever the log holds (an empty log is one empty line).
+    // A change inside one line is laid out and drawn as that line alone; a
+    // firmware update's progress line changes this way all the time.
+    const bool overwrite = deletes > 0 && !appended.isEmpty();
+    for (std::size_t line = overwrite ? 1 : 0; line < deletes; ++line) deleteLastLine(cursor);
+    qsizetype next = 0;
+    if (overwrite) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(appended.first());
+        next = 1;
+    }
+    for (; next < appended.size(); ++next) appendLine(cursor, appended[next]);
+    cursor.endEditBlock();
+    showEnd();
+}
+
+void LogMemo::appendLine(QTextCursor& cursor, const QString& line) {
+    cursor.movePosition(QTextCursor::End);
+    if (!document()->isEmpty()) cursor.insertBlock();
+    cursor.insertText(line);
+}
+
+void LogMemo::deleteLastLine(QTextCursor& cursor) {
+    if (document()->isEmpty()) return;
     cursor.movePosition(QTextCursor::End);
     cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
     // Take the line break before the last line with it, unless it is the only line.
@@ -87,7 +117,6 @@ void LogMemo::deleteLastLine() {
         cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
     }
     cursor.removeSelectedText();
-    showEnd();
 }
 
 QStringList LogMemo::lines() const {

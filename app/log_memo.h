@@ -18,6 +18,7 @@
 #include "link/front_end.h"
 
 class QMenu;
+class QTextCursor;
 
 namespace ps::app {
 
@@ -29,6 +30,10 @@ public:
     void appendLine(const QString& line);
     void clearLines();
     void deleteLastLine();
+    // Takes `deletes` lines from the end, then appends `appended`, as one
+    // change of the text (laid out and drawn once), the way deleteLastLine
+    // and appendLine one after the other leave it.
+    void replaceLastLines(std::size_t deletes, const QStringList& appended);
     QStringList lines() const;
     // Draws the memo now, for commands that keep the thread busy.
     void repaintNow();
@@ -49,6 +54,8 @@ protected:
 
 private:
     void showEnd();
+    void appendLine(QTextCursor& cursor, const QString& line);
+    void deleteLastLine(QTextCursor& cursor);
 };
 
 class MemoLog : public ps::link::MessageLog {
@@ -60,6 +67,8 @@ public:
     void clear() override;
     void deleteLastLine() override;
     void repaint() override;
+
+    LogMemo& memo() { return memo_; }
 
 private:
     LogMemo& memo_;

@@ -15,6 +15,8 @@
 
 namespace ps::app {
 
+class LogMemo;
+
 class PendingLog {
 public:
     void appendLine(std::string line);
@@ -24,6 +26,7 @@ public:
     bool empty() const { return !clear_ && deletes_ == 0 && appended_.empty(); }
     // Applies the net effect to `log`.
     void applyTo(link::MessageLog& log) const;
+    void applyTo(LogMemo& memo) const;
 
 private:
     bool clear_ = false;
