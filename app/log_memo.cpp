@@ -86,20 +86,36 @@ void LogMemo::replaceLastLines(std::size_t deletes, const QStringList& appended)
     cursor.beginEditBlock();
     // Deleting the last line and appending one is writing over the last
     // line's text, whatever the log holds (an empty log is one empty line).
-    // A change inside one line is laid out and drawn as that line alone; a
-    // firmware update's progress line changes this way all the time.
     const bool overwrite = deletes > 0 && !appended.isEmpty();
     for (std::size_t line = overwrite ? 1 : 0; line < deletes; ++line) deleteLastLine(cursor);
     qsizetype next = 0;
     if (overwrite) {
-        cursor.movePosition(QTextCursor::End);
-        cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
-        cursor.insertText(appended.first());
+        overwriteLastLine(cursor, appended.first());
         next = 1;
     }
     for (; next < appended.size(); ++next) appendLine(cursor, appended[next]);
     cursor.endEditBlock();
     showEnd();
+}
+
+void LogMemo::overwriteLastLine(QTextCursor& cursor, const QString& line) {
+    // Only the characters that differ are replaced: a change that stays
+    // well inside the line is laid out and drawn as that line alone, where
+    // replacing the whole last line redraws the whole log. A firmware
+    // update's progress line ("41%", "42%", ...) changes this way all the
+    // time.
+    const QTextBlock last = document()->lastBlock();
+    const QString old = last.text();
+    qsizetype prefix = 0;
+    while (prefix < old.size() && prefix < line.size() && old[prefix] == line[prefix]) ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < old.size() - prefix && suffix < line.size() - prefix &&
+           old[old.size() - 1 - suffix] == line[line.size() - 1 - suffix]) {
+        ++suffix;
+    }
+    cursor.setPosition(last.position() + prefix);
+    cursor.setPosition(last.position() + old.size() - suffix, QTextCursor::KeepAnchor);
+    cursor.insertText(line.mid(prefix, line.size() - prefix - suffix));
 }
 
 void LogMemo::appendLine(QTextCursor& cursor, const QString& line) {

@@ -56,6 +56,7 @@ private:
     void showEnd();
     void appendLine(QTextCursor& cursor, const QString& line);
     void deleteLastLine(QTextCursor& cursor);
+    void overwriteLastLine(QTextCursor& cursor, const QString& line);
 };
 
 class MemoLog : public ps::link::MessageLog {
