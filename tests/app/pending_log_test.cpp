@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include "app/log_memo.h"
 #include "app/pending_log.h"
@@ -92,6 +97,40 @@ TEST(PendingLogTest, AProgressLineRewrittenManyTimesIsOneDeleteAndOneAppend) {
     pending.applyTo(log);
     EXPECT_EQ(log.deletes, 1);
     EXPECT_EQ(log.appends, 1);
+}
+
+// During a firmware update the progress line is written over a hundred times:
+// each time the log redraws that line, not all of its lines.
+TEST(PendingLogTest, AProgressStepRedrawsOnlyTheLastLine) {
+    struct PaintedAreas : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } areas;
+    LogMemo memo;
+    memo.resize(400, 130);
+    for (int line = 0; line < 4; ++line) memo.appendLine(QStringLiteral("Earlier line %1").arg(line));
+    memo.appendLine(QStringLiteral("9%"));
+    memo.show();
+    QCoreApplication::processEvents();
+    memo.viewport()->installEventFilter(&areas);
+    MemoLog log(memo);
+    for (const char* progress : {"10%", "11%", "19%", "20%", "99%", "100%"}) {
+        SCOPED_TRACE(progress);
+        PendingLog pending;
+        pending.deleteLastLine();
+        pending.appendLine(progress);
+        pending.applyTo(log);
+        areas.painted = QRegion();
+        QCoreApplication::processEvents();
+        const QRect lastLine = memo.cursorRect(QTextCursor(memo.document()->lastBlock()));
+        EXPECT_FALSE(areas.painted.isEmpty());
+        EXPECT_LE(areas.painted.boundingRect().top(), lastLine.top());
+        EXPECT_GE(areas.painted.boundingRect().top(), lastLine.top() - lastLine.height());
+        EXPECT_EQ(memo.lines().last(), QString::fromLatin1(progress));
+    }
 }
 
 }  // namespace
