@@ -27,6 +27,7 @@
 #include "app/accessible_names.h"
 #include "app/after_first_frame.h"
 #include "app/artwork.h"
+#include "app/auto_size.h"
 #include "app/corner_button.h"
 #include "app/error_display.h"
 #include "app/file_dialog_settings.h"
@@ -99,10 +100,15 @@ void setBackgroundColor(QWidget* widget, const QColor& color, bool filled,
     widget->setAutoFillBackground(filled);
 }
 
-// A transparent label that sizes itself to its caption.
-QLabel* autoLabel(QWidget* parent, const char* name, int left, int top, const QString& caption) {
+enum class Shown { Yes, No };
+
+// A transparent label that sizes itself to its caption (a hidden one once
+// it shows).
+QLabel* autoLabel(QWidget* parent, const char* name, int left, int top, const QString& caption,
+                  Shown shown = Shown::Yes) {
     auto* label = named(new QLabel(parent), name);
     label->move(left, top);
+    if (shown == Shown::No) label->hide();
     TForm1::setCaption(label, caption);
     return label;
 }
@@ -115,7 +121,7 @@ void setStyleFont(QWidget* widget, const QFont& font, const QColor& color) {
 // A font assignment of the original platform carries the colour with it.
 void assignFont(const QWidget* from, QWidget* to) {
     setStyleFont(to, from->font(), from->palette().color(QPalette::WindowText));
-    if (auto* label = qobject_cast<QLabel*>(to)) label->adjustSize();
+    if (auto* label = qobject_cast<QLabel*>(to)) autoSize(label);
 }
 
 TrackBar* trackBar(QWidget* parent, const char* name, int left, int top, int width, int height,
@@ -327,10 +333,9 @@ void TForm1::createMainPage() {
     img1->setPicture([logOnBanner](QSize, qreal ratio) { return artwork::headerBanner(logOnBanner, ratio); },
                      Picture::Drawing::Unscaled);
 
-    cxlbl3 = autoLabel(page, "cxlbl3", 516, 32, QStringLiteral("Programming Software V1.0"));
+    cxlbl3 = autoLabel(page, "cxlbl3", 516, 32, QStringLiteral("Programming Software V1.0"), Shown::No);
     setStyleFont(cxlbl3, pixelFont(QStringLiteral("Agency FB"), 13, true), kWhite);
-    cxlbl3->adjustSize();
-    cxlbl3->hide();
+    autoSize(cxlbl3);
 
     cxhyprlnkdt1 = placed(new QLabel(page), "cxhyprlnkdt1", 598, 1, 129, 21);
     const QString address = QString::fromUtf8(open_values::kMakerWebAddress.data(),
@@ -406,10 +411,9 @@ void TForm1::createFamilyAPage() {
     img8 = placed(new Picture(page), "img8", 448, 0, 161, 41);
     img8->setCursor(Qt::PointingHandCursor);
 
-    cxlbl1 = autoLabel(page, "cxlbl1", 184, 0, QStringLiteral("Basic Parameter"));
+    cxlbl1 = autoLabel(page, "cxlbl1", 184, 0, QStringLiteral("Basic Parameter"), Shown::No);
     setStyleFont(cxlbl1, pixelFont(kArial, 15, true), kWhite);
-    cxlbl1->adjustSize();
-    cxlbl1->hide();
+    autoSize(cxlbl1);
 
     lbl2 = autoLabel(page, "lbl2", 48, 56, QStringLiteral("Servo Angle:"));
     lbl6 = autoLabel(page, "lbl6", 48, 85, QStringLiteral("Servo Neutral:"));
@@ -420,8 +424,7 @@ void TForm1::createFamilyAPage() {
     lbl8 = autoLabel(page, "lbl8", 296, 232, QStringLiteral("Level 1: "));
     lbl9 = autoLabel(page, "lbl9", 296, 256, QStringLiteral("Level 2: "));
     lbl10 = autoLabel(page, "lbl10", 296, 280, QStringLiteral("Level 3: "));
-    lbl1 = autoLabel(page, "lbl1", 280, 8, QStringLiteral("PPM Range:"));
-    lbl1->hide();
+    lbl1 = autoLabel(page, "lbl1", 280, 8, QStringLiteral("PPM Range:"), Shown::No);
 
     rztrAngle = trackBar(page, "rztrAngle", 208, 56, 132, 25, 1, 255, 22);
     rztrNeutral = trackBar(page, "rztrNeutral", 208, 85, 132, 25, -127, 127, 0);
@@ -468,7 +471,7 @@ void TForm1::createFamilyAPage() {
     setStyleFont(cxlblManuf, pixelFont(kArial, 12), kWhite);
     cxlblFirm = autoLabel(cxgrpbx2, "cxlblFirm", 8, 56, QStringLiteral("Version:"));
     setStyleFont(cxlblFirm, pixelFont(kArial, 12), kWhite);
-    for (QLabel* label : {cxlblServoName, cxlblManuf, cxlblFirm}) label->adjustSize();
+    for (QLabel* label : {cxlblServoName, cxlblManuf, cxlblFirm}) autoSize(label);
 }
 
 void TForm1::createSparePages() {
@@ -495,7 +498,7 @@ void TForm1::createFamilyBPage() {
     lbl12 = autoLabel(page, "lbl12", 64, 88, QStringLiteral("ProPTL:"));
     for (QLabel* label : {lbl13, lbl12}) {
         setStyleFont(label, labelFont, kWhite);
-        label->adjustSize();
+        autoSize(label);
     }
     rztr3 = trackBar(page, "rztr3", 224, 49, 153, 32, 100, 255, 100);
     rztr2 = trackBar(page, "rztr2", 224, 80, 153, 25, 0, 255, 60);
@@ -511,12 +514,11 @@ void TForm1::createFamilyBPage() {
     cxlbl6 = autoLabel(page, "cxlbl6", 72, 204, QStringLiteral("Production:"));
     for (QLabel* label : {cxlbl7, cxlbl5, cxlbl6}) {
         setStyleFont(label, infoFont, kWhite);
-        label->adjustSize();
+        autoSize(label);
     }
-    cxlbl4 = autoLabel(page, "cxlbl4", 176, 8, QStringLiteral("Basic Parameter"));
+    cxlbl4 = autoLabel(page, "cxlbl4", 176, 8, QStringLiteral("Basic Parameter"), Shown::No);
     setStyleFont(cxlbl4, pixelFont(QStringLiteral("Arial Narrow"), 16, true), kWhite);
-    cxlbl4->adjustSize();
-    cxlbl4->hide();
+    autoSize(cxlbl4);
 }
 
 void TForm1::createDemonstrationPage() {
@@ -719,7 +721,7 @@ void TForm1::FormDestroy() {
 
 void TForm1::setCaption(QLabel* label, const QString& text) {
     label->setText(text);
-    label->adjustSize();
+    autoSize(label);
 }
 
 void TForm1::ShowConnection(bool connected) {

@@ -5,12 +5,14 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QDial>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
+#include "app/auto_size.h"
 #include "app/corner_button.h"
 #include "app/image_button.h"
 #include "app/log_memo.h"
@@ -59,6 +61,38 @@ const SpinCase kSpinCases[] = {
     {"typed value is rounded to a tenth", "%", 29, 100, 0.1, 60, Action::Types, 0, "55.55", 55.6, "55.6 %"},
     {"typed value with its unit", "S", 0, 10.5, 0.2, 1.5, Action::Types, 0, "2.4 S", 2.4, "2.4 S"},
 };
+
+// An auto-sized label fits its caption at once; one the window keeps hidden
+// is sized when it shows, with the caption and font it has by then.
+TEST(AutoSizeTest, HiddenLabelsAreSizedWhenTheyShow) {
+    QWidget page;  // never shown: a label shows to its page all the same
+    auto* shown = new QLabel(&page);
+    shown->setText(QStringLiteral("A caption far wider than a new label is"));
+    autoSize(shown);
+    EXPECT_EQ(shown->size(), shown->sizeHint());
+
+    auto* hidden = new QLabel(&page);
+    hidden->hide();
+    const QSize unsized = hidden->size();
+    hidden->setText(QStringLiteral("A caption far wider than a new label is"));
+    autoSize(hidden);
+    EXPECT_EQ(hidden->size(), unsized);
+    QFont font = hidden->font();
+    font.setPixelSize(30);
+    hidden->setFont(font);
+    hidden->setText(QStringLiteral("Its caption changed while it was hidden"));
+    autoSize(hidden);
+    hidden->show();
+    EXPECT_EQ(hidden->size(), hidden->sizeHint());
+    EXPECT_GT(hidden->width(), unsized.width());
+
+    // Hidden again and changed: sized again at the next showing.
+    hidden->hide();
+    hidden->setText(QStringLiteral("Short"));
+    autoSize(hidden);
+    hidden->show();
+    EXPECT_EQ(hidden->size(), hidden->sizeHint());
+}
 
 TEST(SpinEditTest, KeepsProgramValuesAndKeepsTheUserInRangeAndStep) {
     for (const SpinCase& row : kSpinCases) {

@@ -176,7 +176,11 @@ TEST_F(WindowTest, ComponentsStandAsTheLayoutGivesThem) {
             EXPECT_EQ(captionOf(widget), QString::fromUtf8(expected.caption));
         }
         if (expected.width == kAuto && qobject_cast<const QLabel*>(widget) != nullptr) {
-            EXPECT_GE(widget->width(), widget->fontMetrics().horizontalAdvance(captionOf(widget)));
+            // A label the window keeps hidden is sized when it shows.
+            QWidget* label = child(expected.name);
+            label->setVisible(true);
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(captionOf(label)));
+            label->setVisible(!expected.hidden);
         }
     }
 }
