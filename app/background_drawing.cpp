@@ -42,9 +42,9 @@ void drawAll(Drawer& drawer) {
 
 }  // namespace
 
-std::shared_future<QImage> drawInBackground(std::function<QImage()> job) {
+std::future<QImage> drawInBackground(std::function<QImage()> job) {
     std::packaged_task<QImage()> task(std::move(job));
-    std::shared_future<QImage> result = task.get_future().share();
+    std::future<QImage> result = task.get_future();
     Drawer& instance = drawer();
     const std::lock_guard<std::mutex> lock(instance.mutex);
     instance.jobs.push_back(std::move(task));

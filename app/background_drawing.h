@@ -11,6 +11,6 @@
 
 namespace ps::app {
 
-std::shared_future<QImage> drawInBackground(std::function<QImage()> job);
+std::future<QImage> drawInBackground(std::function<QImage()> job);
 
 }  // namespace ps::app

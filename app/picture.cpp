@@ -1,5 +1,7 @@
 #include "app/picture.h"
 
+#include <utility>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -40,8 +42,11 @@ const QPixmap& Picture::drawn() const {
     const qreal ratio = devicePixelRatioF();
     if (source_ && !size().isEmpty() && (drawn_.isNull() || drawnSize_ != size() || drawnRatio_ != ratio)) {
         const bool aheadFits = ahead_.valid() && aheadSize_ == size() && aheadRatio_ == ratio;
-        drawn_ = QPixmap::fromImage(aheadFits ? ahead_.get() : source_(size(), ratio));
+        QImage image = aheadFits ? ahead_.get() : source_(size(), ratio);
         ahead_ = {};
+        // The pixmap takes the image's pixels over: no second copy of a
+        // picture that may be a megabyte.
+        drawn_ = QPixmap::fromImage(std::move(image));
         drawnSize_ = size();
         drawnRatio_ = ratio;
     }

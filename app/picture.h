@@ -73,7 +73,7 @@ private:
     mutable QPixmap drawn_;  // the source's last picture
     mutable QSize drawnSize_;
     mutable qreal drawnRatio_ = 0.0;
-    mutable std::shared_future<QImage> ahead_;
+    mutable std::future<QImage> ahead_;
     QSize aheadSize_;
     qreal aheadRatio_ = 0.0;
     bool leftPressed_ = false;
