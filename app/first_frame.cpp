@@ -3,6 +3,10 @@
 #include <chrono>
 #include <cstdio>
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
@@ -32,10 +36,21 @@ protected:
         if (event->type() != kFrameShown) return QObject::event(event);
         // The moment goes to standard output on the monotonic clock, so that
         // a start-up measurement can take it apart from the time the program
-        // then takes to end.
+        // then takes to end; with it the processor time and the peak
+        // resident memory of the process so far.
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        std::printf("first-frame %lld\n",
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        std::printf("first-frame %lld", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+#if !defined(_WIN32)
+        rusage usage{};
+        if (getrusage(RUSAGE_SELF, &usage) == 0) {
+            const auto microseconds = [](const timeval& value) {
+                return static_cast<long long>(value.tv_sec) * 1000000 + value.tv_usec;
+            };
+            std::printf(" cpu-us %lld max-rss-kb %ld", microseconds(usage.ru_utime) + microseconds(usage.ru_stime),
+                        usage.ru_maxrss);
+        }
+#endif
+        std::printf("\n");
         std::fflush(stdout);
         QCoreApplication::quit();
         return true;

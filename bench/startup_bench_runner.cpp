@@ -2,11 +2,12 @@
 // Widgets program, on the same X server, run alternately (A B, B A, ...) so
 // that caches and the machine's load treat both alike. Each run ends by
 // itself at its first frame (--quit-after-first-frame) and names the moment
-// of that frame on the monotonic clock; the figures are the time from start
-// to the first frame, the wall time from start to the end of the process
-// (the first frame plus taking the program down), the CPU time (user +
-// system) and the peak resident set size of the process, printed side by
-// side with their ratio.
+// of that frame on the monotonic clock, with its processor time and peak
+// resident memory until then. The figures, printed side by side with their
+// ratio: the time from start to the first frame, the processor time (user +
+// system) and the peak resident set size until the first frame, and the
+// same three to the end of the process (the first frame plus what the
+// program had queued for after it and taking the program down).
 //
 //   xvfb-run -a build/release/bin/startup_bench [pairs] [--program PATH] [-- program arguments]
 //
@@ -32,11 +33,19 @@ extern char** environ;
 namespace {
 
 struct Run {
-    double firstFrameMs = 0;  // start to the first frame on the screen
-    double wallMs = 0;        // start to the end of the process
-    double cpuMs = 0;
-    double peakRssMb = 0;
+    double firstFrameMs = 0;     // start to the first frame on the screen
+    double frameCpuMs = 0;       // processor time until the first frame
+    double framePeakRssMb = 0;   // peak resident memory until the first frame
+    double wallMs = 0;           // start to the end of the process
+    double cpuMs = 0;            // processor time of the whole run
+    double peakRssMb = 0;        // peak resident memory of the whole run
 };
+
+// The number after `key ` in `printed`, or a negative number.
+double numberAfter(const std::string& printed, const std::string& key) {
+    const std::size_t mark = printed.find(key + " ");
+    return mark == std::string::npos ? -1 : std::strtod(printed.c_str() + mark + key.size() + 1, nullptr);
+}
 
 bool runOnce(const std::vector<std::string>& command, Run& run) {
     std::vector<char*> argv;
@@ -80,6 +89,14 @@ bool runOnce(const std::vector<std::string>& command, Run& run) {
     const std::chrono::steady_clock::time_point frame{
         std::chrono::nanoseconds(std::strtoll(printed.c_str() + mark + 12, nullptr, 10))};
     run.firstFrameMs = std::chrono::duration<double, std::milli>(frame - start).count();
+    const double frameCpuUs = numberAfter(printed, "cpu-us");
+    const double framePeakRssKb = numberAfter(printed, "max-rss-kb");
+    if (frameCpuUs < 0 || framePeakRssKb < 0) {
+        std::fprintf(stderr, "%s did not report its processor time and memory at the first frame\n", argv[0]);
+        return false;
+    }
+    run.frameCpuMs = frameCpuUs / 1000.0;
+    run.framePeakRssMb = framePeakRssKb / 1024.0;
     run.wallMs = std::chrono::duration<double, std::milli>(end - start).count();
     const auto ms = [](const timeval& value) { return value.tv_sec * 1000.0 + value.tv_usec / 1000.0; };
     run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
@@ -136,16 +153,18 @@ int main(int argc, char** argv) {
 
     std::printf("start-up to the first painted frame, %d pairs run alternately, QT_QPA_PLATFORM=xcb on %s\n", pairs,
                 std::getenv("DISPLAY"));
-    std::printf("%-24s %18s %18s %8s\n", "", "program-software", "minimal Qt window", "ratio");
+    std::printf("%-31s %18s %18s %8s\n", "", "program-software", "minimal Qt window", "ratio");
     const struct {
         const char* what;
         double Run::*field;
         const char* unit;
     } figures[] = {
         {"first frame", &Run::firstFrameMs, "ms"},
+        {"CPU to first frame", &Run::frameCpuMs, "ms"},
+        {"peak RSS to first frame", &Run::framePeakRssMb, "MB"},
         {"wall time to exit", &Run::wallMs, "ms"},
-        {"CPU time", &Run::cpuMs, "ms"},
-        {"peak RSS", &Run::peakRssMb, "MB"},
+        {"CPU to exit", &Run::cpuMs, "ms"},
+        {"peak RSS to exit", &Run::peakRssMb, "MB"},
     };
     for (const auto& figure : figures) {
         std::vector<double> a, b;
@@ -155,7 +174,7 @@ int main(int argc, char** argv) {
             const double x = useMedian ? median(a) : mean(a);
             const double y = useMedian ? median(b) : mean(b);
             const std::string label = std::string(figure.what) + (useMedian ? " median" : " mean");
-            std::printf("%-24s %15.1f %s %15.1f %s %7.2fx\n", label.c_str(), x, figure.unit, y, figure.unit, x / y);
+            std::printf("%-31s %15.1f %s %15.1f %s %7.2fx\n", label.c_str(), x, figure.unit, y, figure.unit, x / y);
         }
     }
     return 0;

@@ -157,7 +157,8 @@ TEST(ScreenshotTest, ArgumentsThatCannotBeServedEndTheProgram) {
 
 // What the start-up benchmark reads: the program ends by itself at its first
 // frame and names that moment on the monotonic clock (the clock this process
-// reads as std::chrono::steady_clock), which lies within the run.
+// reads as std::chrono::steady_clock), which lies within the run, with its
+// processor time and peak memory until then.
 TEST(ScreenshotTest, QuitAfterFirstFrameNamesTheMomentOfTheFrame) {
     const auto now = [] {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -172,11 +173,17 @@ TEST(ScreenshotTest, QuitAfterFirstFrameNamesTheMomentOfTheFrame) {
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
         const QRegularExpressionMatch line =
-            QRegularExpression(QStringLiteral("\\Afirst-frame ([0-9]+)\n\\z")).match(run.output);
+            QRegularExpression(QStringLiteral("\\Afirst-frame ([0-9]+) cpu-us ([0-9]+) max-rss-kb ([0-9]+)\n\\z"))
+                .match(run.output);
         ASSERT_TRUE(line.hasMatch()) << run.output.toStdString();
         const long long frame = line.captured(1).toLongLong();
         EXPECT_GT(frame, started);
         EXPECT_LT(frame, ended);
+        // A window's process has used some processor time and holds at least
+        // a few megabytes by then, and no more time than the run took.
+        EXPECT_GT(line.captured(2).toLongLong(), 0);
+        EXPECT_LT(line.captured(2).toLongLong(), (ended - started) / 1000 * 4);
+        EXPECT_GT(line.captured(3).toLongLong(), 4 * 1024);
     }
 }
 
