@@ -5,6 +5,8 @@
 #include <thread>
 #include <utility>
 
+#include "app/background_thread.h"
+
 namespace ps::app {
 namespace {
 
@@ -25,6 +27,7 @@ Drawer& drawer() {
 }
 
 void drawAll(Drawer& drawer) {
+    giveWayToTheGuiThread();
     for (;;) {
         std::packaged_task<QImage()> job;
         {

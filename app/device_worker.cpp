@@ -3,6 +3,7 @@
 #include <future>
 #include <utility>
 
+#include "app/background_thread.h"
 #include "app/device_backend.h"
 #include "app/error_display.h"
 #include "app/stoppable_controller.h"
@@ -102,6 +103,7 @@ DeviceWorker::DeviceWorker(DeviceBackend& backend, const firmware::FrontEnd& gui
     std::promise<void> built;
     std::future<void> ready = built.get_future();
     thread_ = std::thread([this, decimalSeparator, &built] {
+        giveWayToTheGuiThread();
         try {
             build(decimalSeparator);
         } catch (...) {
