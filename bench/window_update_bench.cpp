@@ -5,16 +5,21 @@
 // window's log as its log, synchronously.
 //
 // A zero-interval timer probes the GUI thread's event loop and keeps the
-// longest gap between two of its runs: for the idle window (poll running),
-// during the update through the window, and around the synchronous update.
+// longest gap between two of its runs: for the idle window (poll running)
+// over as long as an update takes, during the update through the window,
+// and around the synchronous update. The idle window is probed as often and
+// as long as the updates are, so that both worst gaps are the worst of the
+// same number of equally long runs.
 // The probe keeps the GUI thread busy all the time, which a user's window
 // never does, so the update's total time through the window is measured in
 // a run of its own, with the GUI thread waiting for events as it does in
 // use. Figures printed: the gaps, and the total times through the window
 // against the synchronous path's (runs alternate; medians compared).
 //
-// On a loaded machine the gaps also hold the time the GUI thread waited for
-// a processor, so the longest single event the GUI thread handled (the
+// The gaps also hold the time the GUI thread waited for a processor (other
+// processes wake up now and then, in idle runs as in update runs): the
+// figure compared is the median of the runs' longest gaps, beside the
+// longest of all. The longest single event the GUI thread handled (the
 // window's own work: a log line, a label, the editor; the probe's own
 // events left out) is printed as well.
 //
@@ -52,8 +57,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRecords = 4096;
-constexpr int kPairs = 3;
-constexpr int kIdleMs = 3000;
+constexpr int kPairs = 5;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -150,8 +154,8 @@ void runLoopUntilIdle(ps::app::DeviceWorker& worker) {
 bool succeeded(const QStringList& lines) { return !lines.isEmpty() && lines.last() == QStringLiteral("Success Update!"); }
 
 struct Figures {
-    double idleGapMs = 0;
-    double idleEventMs = 0;
+    std::vector<double> idleGapMs;
+    std::vector<double> idleEventMs;
     std::vector<double> workerEventMs;
     std::vector<double> workerGapMs;
     std::vector<double> workerTotalMs;
@@ -187,6 +191,16 @@ bool probeThroughWindow(FixedFile& file, LoopProbe& probe, Figures& figures) {
     figures.workerEventMs.push_back(timingApplication()->stopTiming());
     figures.workerGapMs.push_back(probe.stop());
     return succeeded(form->cxm1->lines());
+}
+
+// The window with nothing to do but its poll, for `ms`.
+void probeIdleWindow(FixedFile& file, LoopProbe& probe, double ms, Figures& figures) {
+    std::unique_ptr<ps::app::TForm1> form = readyWindow(file);
+    probe.start();
+    timingApplication()->startTiming();
+    runLoopFor(static_cast<int>(ms));
+    figures.idleEventMs.push_back(timingApplication()->stopTiming());
+    figures.idleGapMs.push_back(probe.stop());
 }
 
 bool timeThroughWindow(FixedFile& file, Figures& figures) {
@@ -229,32 +243,41 @@ bool measureSynchronously(FixedFile& file, LoopProbe& probe, Figures& figures) {
     return succeeded(form->cxm1->lines());
 }
 
+double largest(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
+
 void printFigures(const Figures& figures) {
     std::printf("\nFirmware update of %d records, simulator with 1 ms reply latency, real pauses\n", kRecords);
-    std::printf("%-6s %22s %22s %22s %22s\n", "run", "window: longest gap", "window: total ms", "sync: longest gap",
-                "sync: total ms");
+    std::printf("%-4s %18s %18s %18s %18s %18s\n", "run", "idle: longest gap", "window: longest gap",
+                "window: total ms", "sync: longest gap", "sync: total ms");
     for (std::size_t pair = 0; pair < figures.workerTotalMs.size(); ++pair) {
-        std::printf("%-6zu %19.2f ms %22.0f %19.2f ms %22.0f\n", pair + 1, figures.workerGapMs[pair],
-                    figures.workerTotalMs[pair], figures.syncGapMs[pair], figures.syncTotalMs[pair]);
+        std::printf("%-4zu %15.2f ms %15.2f ms %18.0f %15.2f ms %18.0f\n", pair + 1, figures.idleGapMs[pair],
+                    figures.workerGapMs[pair], figures.workerTotalMs[pair], figures.syncGapMs[pair],
+                    figures.syncTotalMs[pair]);
     }
-    const double workerGap = *std::max_element(figures.workerGapMs.begin(), figures.workerGapMs.end());
-    std::printf("\nGUI event loop, longest gap:\n");
-    std::printf("  idle window (%d ms, poll running)      %8.2f ms\n", kIdleMs, figures.idleGapMs);
-    std::printf("  update through the window (worst)      %8.2f ms   ratio to idle %.2f   (goal <= 2, and < 50 ms)\n",
-                workerGap, workerGap / figures.idleGapMs);
-    std::printf("  update on the GUI thread (worst)       %8.2f ms\n",
-                *std::max_element(figures.syncGapMs.begin(), figures.syncGapMs.end()));
+    // Other processes take the GUI thread's processor now and then, in the
+    // idle runs and in the update runs alike: the worst of all runs tells of
+    // them, the median of the runs' longest gaps of the window itself.
+    const double idleGap = median(figures.idleGapMs);
+    const double workerGap = median(figures.workerGapMs);
+    std::printf("\nGUI event loop, longest gap of a run, median of %zu runs each:\n", figures.workerGapMs.size());
+    std::printf("  idle window (poll running, each run as long as an update) %8.2f ms\n", idleGap);
+    std::printf("  update through the window                                 %8.2f ms   ratio to idle %.2f   (goal <= 2)\n",
+                workerGap, workerGap / idleGap);
+    std::printf("GUI event loop, longest gap of all runs:\n");
+    std::printf("  idle window                                               %8.2f ms\n", largest(figures.idleGapMs));
+    std::printf("  update through the window                                 %8.2f ms   ratio to idle %.2f   (goal < 50 ms)\n",
+                largest(figures.workerGapMs), largest(figures.workerGapMs) / largest(figures.idleGapMs));
+    std::printf("  update on the GUI thread                                  %8.2f ms\n", largest(figures.syncGapMs));
     std::printf("GUI thread, longest single event handled:\n");
-    std::printf("  idle window                            %8.2f ms\n", figures.idleEventMs);
-    std::printf("  update through the window (worst)      %8.2f ms\n",
-                *std::max_element(figures.workerEventMs.begin(), figures.workerEventMs.end()));
+    std::printf("  idle window                                               %8.2f ms\n", largest(figures.idleEventMs));
+    std::printf("  update through the window                                 %8.2f ms\n", largest(figures.workerEventMs));
     const double worker = median(figures.workerTotalMs);
     const double sync = median(figures.syncTotalMs);
     std::printf("Update total time (window: GUI thread waiting for events, no probe), median of %zu:\n",
                 figures.workerTotalMs.size());
-    std::printf("  through the window (device worker)     %8.0f ms\n", worker);
-    std::printf("  synchronous on the GUI thread (before) %8.0f ms\n", sync);
-    std::printf("  ratio worker / synchronous             %8.3f      (goal <= 1.02)\n", worker / sync);
+    std::printf("  through the window (device worker)                        %8.0f ms\n", worker);
+    std::printf("  synchronous on the GUI thread (before)                    %8.0f ms\n", sync);
+    std::printf("  ratio worker / synchronous                                %8.3f      (goal <= 1.02)\n", worker / sync);
 }
 
 }  // namespace
@@ -277,14 +300,6 @@ int main(int argc, char** argv) {
         LoopProbe probe;
         application.ignore(probe.timer());
         Figures figures;
-        {
-            std::unique_ptr<ps::app::TForm1> form = readyWindow(file);
-            probe.start();
-            timingApplication()->startTiming();
-            runLoopFor(kIdleMs);
-            figures.idleEventMs = timingApplication()->stopTiming();
-            figures.idleGapMs = probe.stop();
-        }
         for (int pair = 0; pair < kPairs && good; ++pair) {
             // Alternate which path goes first, so that neither always meets a warmer machine.
             if (pair % 2 == 0) {
@@ -294,6 +309,7 @@ int main(int argc, char** argv) {
                 good = measureSynchronously(file, probe, figures) && timeThroughWindow(file, figures) &&
                        probeThroughWindow(file, probe, figures);
             }
+            if (good) probeIdleWindow(file, probe, figures.workerTotalMs.back(), figures);
         }
         if (good) {
             printFigures(figures);
