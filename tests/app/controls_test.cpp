@@ -1,6 +1,12 @@
 // How the window's controls behave: spin edits, check box handlers, the
 // message log, dragging, the side bar and the links.
 
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
@@ -13,6 +19,7 @@
 #include <QtTest/QTest>
 
 #include "app/auto_size.h"
+#include "app/background_thread.h"
 #include "app/corner_button.h"
 #include "app/image_button.h"
 #include "app/log_memo.h"
@@ -61,6 +68,21 @@ const SpinCase kSpinCases[] = {
     {"typed value is rounded to a tenth", "%", 29, 100, 0.1, 60, Action::Types, 0, "55.55", 55.6, "55.6 %"},
     {"typed value with its unit", "S", 0, 10.5, 0.2, 1.5, Action::Types, 0, "2.4 S", 2.4, "2.4 S"},
 };
+
+#if defined(__linux__)
+// A background thread no longer takes the GUI thread's processor when it
+// wakes up; the thread that asks is not changed.
+TEST(BackgroundThreadTest, GivesWayToTheGuiThread) {
+    int policy = -1;
+    std::thread helper([&policy] {
+        giveWayToTheGuiThread();
+        policy = sched_getscheduler(0);
+    });
+    helper.join();
+    EXPECT_EQ(policy, SCHED_BATCH);
+    EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+}
+#endif
 
 // An auto-sized label fits its caption at once; one the window keeps hidden
 // is sized when it shows, with the caption and font it has by then.
