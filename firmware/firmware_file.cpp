@@ -52,8 +52,10 @@ std::vector<std::string> splitLines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t position = 0;
     while (position < text.size()) {
-        const std::size_t lineEnd = text.find_first_of("\r\n", position);
-        if (lineEnd == std::string_view::npos) {
+        // A plain scan: find_first_of looks each character up in the set.
+        std::size_t lineEnd = position;
+        while (lineEnd < text.size() && text[lineEnd] != '\r' && text[lineEnd] != '\n') ++lineEnd;
+        if (lineEnd == text.size()) {
             lines.emplace_back(text.substr(position));
             break;
         }
