@@ -13,15 +13,21 @@ Picture::Picture(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
 }
 
-Picture::~Picture() {
+Picture::~Picture() { discardAhead(); }
+
+void Picture::discardAhead() const {
+    // Waited for even when it is not wanted: its source may refer to what
+    // goes with the window, and the drawing thread outlives the application
+    // object.
     if (ahead_.valid()) ahead_.wait();
+    ahead_ = {};
 }
 
 void Picture::setPicture(PictureSource source, Drawing drawing) {
     source_ = std::move(source);
     drawing_ = drawing;
     drawn_ = QPixmap();
-    ahead_ = {};
+    discardAhead();
     update();
 }
 
@@ -43,7 +49,7 @@ const QPixmap& Picture::drawn() const {
     if (source_ && !size().isEmpty() && (drawn_.isNull() || drawnSize_ != size() || drawnRatio_ != ratio)) {
         const bool aheadFits = ahead_.valid() && aheadSize_ == size() && aheadRatio_ == ratio;
         QImage image = aheadFits ? ahead_.get() : source_(size(), ratio);
-        ahead_ = {};
+        discardAhead();
         // The pixmap takes the image's pixels over: no second copy of a
         // picture that may be a megabyte.
         drawn_ = QPixmap::fromImage(std::move(image));

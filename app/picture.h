@@ -36,8 +36,8 @@ public:
     };
 
     explicit Picture(QWidget* parent = nullptr);
-    // Waits for a picture still being drawn ahead: its source may refer to
-    // what goes with the window.
+    // Waits for a picture still being drawn ahead (as setPicture and a
+    // change of size do): its source may refer to what goes with the window.
     ~Picture() override;
 
     void setPicture(PictureSource source, Drawing drawing);
@@ -67,6 +67,8 @@ protected:
 
 private:
     const QPixmap& drawn() const;
+    // Lets go of a picture drawn ahead, once it is done.
+    void discardAhead() const;
 
     PictureSource source_;
     Drawing drawing_ = Drawing::Unscaled;

@@ -2,7 +2,10 @@
 // active pages, position, fonts and colours of the creation handler.
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -287,6 +290,35 @@ TEST(PictureTest, DrawnAheadOnAnotherThreadAndShownUnlessTheSizeChanged) {
     resized.grab();
     EXPECT_EQ(guiDraws, 1);
     EXPECT_EQ(resized.picture().deviceIndependentSize(), QSizeF(30, 30));
+}
+
+// A picture drawn ahead and then not wanted (a new size, a new source) is
+// still waited for: its source may use what goes with the window, and the
+// drawing thread outlives the application object.
+TEST(PictureTest, APictureDrawnAheadAndThrownAwayIsDoneBeforeItsWidgetGoes) {
+    for (const bool newSource : {false, true}) {
+        SCOPED_TRACE(newSource ? "new source" : "new size");
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        const auto slow = [finished](QSize size, qreal ratio) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            *finished = true;
+            return artwork::connectedIndicator(size, ratio);
+        };
+        {
+            Picture picture;
+            picture.resize(25, 25);
+            picture.setPicture(slow, Picture::Drawing::Stretched);
+            picture.drawAhead();
+            if (newSource) {
+                picture.setPicture([](QSize size, qreal ratio) { return artwork::connectedIndicator(size, ratio); },
+                                   Picture::Drawing::Stretched);
+            } else {
+                picture.resize(30, 30);
+            }
+            picture.grab();
+        }
+        EXPECT_TRUE(*finished);
+    }
 }
 
 }  // namespace
