@@ -188,8 +188,8 @@ void servoIllustration(QPainter& painter, const QPointF& origin) {
 }  // namespace
 
 QImage headerBanner(const QRect& logArea, qreal ratio) {
-    QImage pixmap = canvas(kBannerSize, ratio, false);
-    QPainter painter(&pixmap);
+    QImage image = canvas(kBannerSize, ratio, false);
+    QPainter painter(&image);
     const QRectF all(QPointF(0, 0), QSizeF(kBannerSize));
     fillVertical(painter, all, 0xFF30333A, 0xFF131417);
     QRadialGradient glow(QPointF(120, 40), 360);
@@ -224,12 +224,12 @@ QImage headerBanner(const QRect& logArea, qreal ratio) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(well.adjusted(-1, -1, 1, 1), 5, 5);
     }
-    return pixmap;
+    return image;
 }
 
 QImage footerBanner(qreal ratio) {
-    QImage pixmap = canvas(kFooterSize, ratio, false);
-    QPainter painter(&pixmap);
+    QImage image = canvas(kFooterSize, ratio, false);
+    QPainter painter(&image);
     const QRectF all(QPointF(0, 0), QSizeF(kFooterSize));
     fillVertical(painter, all, 0xFF1E1F23, 0xFF0D0E10);
     hatch(painter, all, 6, 6);
@@ -239,12 +239,12 @@ QImage footerBanner(qreal ratio) {
     line.setColorAt(0.3, withAlpha(kAccent, 160));
     line.setColorAt(1.0, withAlpha(kAccent, 40));
     painter.fillRect(QRectF(0, 1, all.width(), 1), line);
-    return pixmap;
+    return image;
 }
 
 QImage familyAPageBackground(QSize size, qreal ratio) {
-    QImage pixmap = canvas(size, ratio, false);
-    QPainter painter(&pixmap);
+    QImage image = canvas(size, ratio, false);
+    QPainter painter(&image);
     // Laid out in the pixels of the 761 x 353 page it is stretched over.
     scaleTo(painter, size, QSizeF(761, 353));
     const QRectF page(0, 0, 761, 353);
@@ -263,40 +263,40 @@ QImage familyAPageBackground(QSize size, qreal ratio) {
     painter.setFont(pixelFont(QStringLiteral("Arial"), 13, true));
     painter.setPen(QColor(0xF6, 0xC0, 0x7A));
     painter.drawText(tab.adjusted(0, 6, 0, 0), Qt::AlignCenter, QStringLiteral("Support  \u203A"));
-    return pixmap;
+    return image;
 }
 
 QImage familyBPageBackground(QSize size, qreal ratio) {
     // Drawn unscaled from the top left: only the part the page shows.
-    QImage pixmap = canvas(size.boundedTo(kPageBackgroundSize), ratio, false);
-    QPainter painter(&pixmap);
+    QImage image = canvas(size.boundedTo(kPageBackgroundSize), ratio, false);
+    QPainter painter(&image);
     const QRectF all(QPointF(0, 0), QSizeF(kPageBackgroundSize));
     pageBase(painter, all);
     card(painter, QRectF(50, 38, 346, 78));    // track bars and their labels
     card(painter, QRectF(50, 124, 346, 140));  // inversion, servo information
     sideBarWell(painter);
-    return pixmap;
+    return image;
 }
 
 QImage connectedIndicator(QSize size, qreal ratio) {
-    QImage pixmap = canvas(size, ratio, true);
-    QPainter painter(&pixmap);
+    QImage image = canvas(size, ratio, true);
+    QPainter painter(&image);
     scaleTo(painter, size, QSizeF(kIndicatorSize));
     lamp(painter, 0xFFC8FFB0, 0xFF3CD650, 0xFF0A6A1E, 60);
-    return pixmap;
+    return image;
 }
 
 QImage notConnectedIndicator(QSize size, qreal ratio) {
-    QImage pixmap = canvas(size, ratio, true);
-    QPainter painter(&pixmap);
+    QImage image = canvas(size, ratio, true);
+    QPainter painter(&image);
     scaleTo(painter, size, QSizeF(kIndicatorSize));
     lamp(painter, 0xFFB89A9A, 0xFF7A4646, 0xFF2E2020, 0);
-    return pixmap;
+    return image;
 }
 
 QImage dialogBackground(QSize size, qreal ratio) {
-    QImage pixmap = canvas(size, ratio, false);
-    QPainter painter(&pixmap);
+    QImage image = canvas(size, ratio, false);
+    QPainter painter(&image);
     scaleTo(painter, size, QSizeF(kDialogBackgroundSize));
     const QRectF all(QPointF(0, 0), QSizeF(kDialogBackgroundSize));
     fillVertical(painter, all, 0xFF3C3E43, 0xFF2A2C30);
@@ -316,12 +316,12 @@ QImage dialogBackground(QSize size, qreal ratio) {
     painter.setPen(QPen(QColor(0x20, 0x20, 0x20), 3.0, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(30, 21), QPointF(30, 29));
     painter.drawPoint(QPointF(30, 34));
-    return pixmap;
+    return image;
 }
 
 QImage commandPicture(const QString& text, QSize size, qreal ratio) {
-    QImage pixmap = canvas(size, ratio, true);
-    QPainter painter(&pixmap);
+    QImage image = canvas(size, ratio, true);
+    QPainter painter(&image);
     scaleTo(painter, size, QSizeF(kCommandPictureSize));
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(QPointF(0, 0), QSizeF(kCommandPictureSize)).adjusted(4, 4, -4, -4);
@@ -334,28 +334,28 @@ QImage commandPicture(const QString& text, QSize size, qreal ratio) {
     painter.setFont(pixelFont(QStringLiteral("Arial"), 46, true));
     painter.setPen(QColor(0xE0, 0xE0, 0xE0));
     painter.drawText(box, Qt::AlignCenter, text);
-    return pixmap;
+    return image;
 }
 
 QImage sideBarPicture(qreal ratio) {
-    QImage pixmap = canvas(kSideBarPictureSize, ratio, true);
-    QPainter painter(&pixmap);
+    QImage image = canvas(kSideBarPictureSize, ratio, true);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(0x22, 0x22, 0x22), 1));
     painter.setBrush(QColor(0x40, 0x40, 0x40));
     painter.drawRoundedRect(QRectF(1, 1, 83, 48), 4, 4);
-    return pixmap;
+    return image;
 }
 
 QImage sceneTile(qreal ratio) {
-    QImage pixmap = canvas(kSceneTileSize, ratio, false);
-    QPainter painter(&pixmap);
+    QImage image = canvas(kSceneTileSize, ratio, false);
+    QPainter painter(&image);
     fillVertical(painter, QRectF(0, 0, kSceneTileSize.width(), kSceneTileSize.height()), 0xFF2C2E33,
                  0xFF202226);
     painter.setPen(QColor(255, 255, 255, 20));
     painter.drawLine(0, 0, kSceneTileSize.width(), 0);
     painter.drawLine(0, 0, 0, kSceneTileSize.height());
-    return pixmap;
+    return image;
 }
 
 }  // namespace ps::app::artwork

@@ -1,10 +1,10 @@
 #include "app/font_substitutions.h"
 
+#include <mutex>
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QHash>
-
-#include <mutex>
 
 namespace ps::app {
 

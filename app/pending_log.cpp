@@ -36,10 +36,6 @@ void PendingLog::applyTo(link::MessageLog& log) const {
     for (const std::string& line : appended_) log.appendLine(line);
 }
 
-}  // namespace ps::app
-
-namespace ps::app {
-
 void PendingLog::applyTo(LogMemo& memo) const {
     if (clear_) memo.clearLines();
     QStringList lines;
