@@ -81,13 +81,12 @@ bool runOnce(const std::vector<std::string>& command, Run& run) {
         std::fprintf(stderr, "%s ended with status %d\n", argv[0], status);
         return false;
     }
-    const std::size_t mark = printed.find("first-frame ");
-    if (mark == std::string::npos) {
+    const double frameNs = numberAfter(printed, "first-frame");
+    if (frameNs < 0) {
         std::fprintf(stderr, "%s did not report its first frame\n", argv[0]);
         return false;
     }
-    const std::chrono::steady_clock::time_point frame{
-        std::chrono::nanoseconds(std::strtoll(printed.c_str() + mark + 12, nullptr, 10))};
+    const std::chrono::steady_clock::time_point frame{std::chrono::nanoseconds(static_cast<long long>(frameNs))};
     run.firstFrameMs = std::chrono::duration<double, std::milli>(frame - start).count();
     const double frameCpuUs = numberAfter(printed, "cpu-us");
     const double framePeakRssKb = numberAfter(printed, "max-rss-kb");
