@@ -74,9 +74,14 @@ int main(int argc, char** argv) {
         }
     }
     // Read while the application connects to the display; joined before the
-    // window asks for its first font.
+    // window asks for its first font, and in any case before the application
+    // object, and Qt's font database with it, goes (an early return below).
     ps::app::FontConfigurationLoad fontConfiguration;
     ps::app::Application application(argc, argv);
+    const struct WaitForFontConfiguration {
+        ps::app::FontConfigurationLoad& load;
+        ~WaitForFontConfiguration() { load.wait(); }
+    } waitForFontConfiguration{fontConfiguration};
 
     const ps::app::CommandLineResult parsed = ps::app::parseCommandLine(application.arguments().mid(1));
     if (!parsed.error.isEmpty()) {
