@@ -1,7 +1,9 @@
 #include "firmware/firmware_file.h"
 
+#include <algorithm>
+#include <array>
+#include <bitset>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "common/path_text.h"
@@ -42,6 +44,73 @@ std::string addressText(unsigned address) {
     return text;
 }
 
+// What a character is to the line scan. Zero bytes never reach it.
+enum class CharacterKind : std::uint8_t { Printable, LineBreak, Unprintable };
+
+constexpr std::array<CharacterKind, 256> kCharacterKinds = [] {
+    std::array<CharacterKind, 256> kinds{};
+    for (std::size_t character = 0; character < kinds.size(); ++character) {
+        kinds[character] = character == '\r' || character == '\n'        ? CharacterKind::LineBreak
+                           : character >= 0x20 && character <= 0x7E ? CharacterKind::Printable
+                                                                    : CharacterKind::Unprintable;
+    }
+    return kinds;
+}();
+
+struct LineScan {
+    std::vector<LineSpan> spans;
+    // The offset of the text's first character that is neither printable
+    // ASCII nor a line break, or npos.
+    std::size_t firstUnprintable = std::string_view::npos;
+};
+
+// One pass over a text without zero bytes: its lines (a line ends at CR, at
+// LF or at CR LF; a break at the very end adds no empty line) and its first
+// unprintable character.
+LineScan scanLines(std::string_view text) {
+    LineScan scan;
+    // Records are about 45 characters long.
+    scan.spans.reserve(text.size() / 32 + 1);
+    std::size_t position = 0;
+    std::size_t lineStart = 0;
+    while (position < text.size()) {
+        const CharacterKind kind = kCharacterKinds[static_cast<unsigned char>(text[position])];
+        if (kind == CharacterKind::Printable) {
+            ++position;
+            continue;
+        }
+        if (kind == CharacterKind::Unprintable) {
+            scan.firstUnprintable = std::min(scan.firstUnprintable, position);
+            ++position;
+            continue;
+        }
+        scan.spans.push_back({lineStart, position - lineStart});
+        if (text[position] == '\r') {
+            ++position;
+        }
+        if (position < text.size() && text[position] == '\n') {
+            ++position;
+        }
+        lineStart = position;
+    }
+    if (lineStart < text.size()) {
+        scan.spans.push_back({lineStart, text.size() - lineStart});
+    }
+    return scan;
+}
+
+// The line that wrote `address` (its one data record covering it).
+std::size_t firstWriter(const std::vector<FirmwareLine>& lines, unsigned address) {
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const FirmwareLine& line = lines[index];
+        if (!line.isData) continue;
+        const unsigned start = line.recordBytes[record_layout::kAddressHighIndex] << 8 |
+                               line.recordBytes[record_layout::kAddressLowIndex];
+        if (((address - start) & 0xFFFFu) < line.dataLength()) return index;
+    }
+    return lines.size();
+}
+
 }  // namespace
 
 std::vector<std::string> splitLines(std::string_view text) {
@@ -50,23 +119,8 @@ std::vector<std::string> splitLines(std::string_view text) {
         text = text.substr(0, end);
     }
     std::vector<std::string> lines;
-    std::size_t position = 0;
-    while (position < text.size()) {
-        // A plain scan: find_first_of looks each character up in the set.
-        std::size_t lineEnd = position;
-        while (lineEnd < text.size() && text[lineEnd] != '\r' && text[lineEnd] != '\n') ++lineEnd;
-        if (lineEnd == text.size()) {
-            lines.emplace_back(text.substr(position));
-            break;
-        }
-        lines.emplace_back(text.substr(position, lineEnd - position));
-        position = lineEnd;
-        if (text[position] == '\r') {
-            ++position;
-        }
-        if (position < text.size() && text[position] == '\n') {
-            ++position;
-        }
+    for (const LineSpan& span : scanLines(text).spans) {
+        lines.emplace_back(text.substr(span.offset, span.length));
     }
     return lines;
 }
@@ -77,31 +131,32 @@ FirmwareFile FirmwareFile::fromPlaintext(std::string_view plaintext) {
     // block, and ending the text there would drop every line after it.
     const std::size_t zero = plaintext.find('\0');
     if (zero != std::string_view::npos && plaintext.find_first_not_of('\0', zero) != std::string_view::npos) {
-        const std::vector<std::string> before = splitLines(plaintext.substr(0, zero));
+        const std::size_t before = scanLines(plaintext.substr(0, zero)).spans.size();
         const bool startsALine = zero == 0 || plaintext[zero - 1] == '\r' || plaintext[zero - 1] == '\n';
-        const std::size_t index = before.size() - (startsALine ? 0 : 1);
+        const std::size_t index = before - (startsALine ? 0 : 1);
         throw FirmwareError("firmware line " + std::to_string(index) +
                             ": zero byte inside the text (only zero bytes at the very end are padding)");
     }
-    file.texts_ = splitLines(plaintext);
-    if (file.texts_.empty()) {
+    file.plaintext_ = plaintext.substr(0, zero);
+    LineScan scan = scanLines(file.plaintext_);
+    file.spans_ = std::move(scan.spans);
+    if (file.spans_.empty()) {
         throw FirmwareError("firmware file is empty: it has no header line");
     }
-    file.lines_.reserve(file.texts_.size());
-    // Which line wrote each 16-bit address first: the boot loader gets no
+    file.lines_.reserve(file.spans_.size());
+    // Which 16-bit addresses a data record wrote: the boot loader gets no
     // extended addresses, so an image above 64 KiB would wrap around and
     // overwrite what it wrote before.
-    constexpr std::uint32_t kUnwritten = 0xFFFFFFFFu;
-    std::vector<std::uint32_t> writtenBy(0x10000, kUnwritten);
-    for (std::size_t index = 0; index < file.texts_.size(); ++index) {
+    std::bitset<0x10000> written;
+    for (std::size_t index = 0; index < file.spans_.size(); ++index) {
         try {
-            const std::string& text = file.texts_[index];
-            for (std::size_t position = 0; position < text.size(); ++position) {
-                const auto character = static_cast<unsigned char>(text[position]);
-                if (character < 0x20 || character > 0x7E) {
-                    throw FirmwareError("character " + std::to_string(position + 1) + " (" +
-                                        hexByteText(character) + ") is not printable ASCII");
-                }
+            const LineSpan& span = file.spans_[index];
+            const std::string_view text = file.text(index);
+            if (scan.firstUnprintable < span.offset + span.length) {
+                const std::size_t position = scan.firstUnprintable - span.offset;
+                throw FirmwareError("character " + std::to_string(position + 1) + " (" +
+                                    hexByteText(static_cast<unsigned char>(text[position])) +
+                                    ") is not printable ASCII");
             }
             if (index == 0) {
                 file.header_ = readHeader(text);
@@ -112,13 +167,13 @@ FirmwareFile FirmwareFile::fromPlaintext(std::string_view plaintext) {
                                        line.recordBytes[record_layout::kAddressLowIndex];
                 for (unsigned offset = 0; offset < line.dataLength(); ++offset) {
                     const unsigned address = (start + offset) & 0xFFFFu;
-                    if (writtenBy[address] != kUnwritten) {
+                    if (written[address]) {
                         throw FirmwareError("data record writes address " + addressText(address) +
-                                            " again, which line " + std::to_string(writtenBy[address]) +
+                                            " again, which line " + std::to_string(firstWriter(file.lines_, address)) +
                                             " wrote already (no extended addresses: an image above 64 KiB "
                                             "wraps around)");
                     }
-                    writtenBy[address] = static_cast<std::uint32_t>(index);
+                    written[address] = true;
                 }
                 file.hasData_ = true;
             }

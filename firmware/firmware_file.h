@@ -31,6 +31,12 @@ inline constexpr std::uintmax_t kMaxFirmwareFileSize = 16u * 1024u * 1024u;
 // only as padding at the end). Blanks are kept.
 std::vector<std::string> splitLines(std::string_view text);
 
+// Where a line lies in its text, its line break left out.
+struct LineSpan {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
 class FirmwareFile {
 public:
     // Reads `path` into memory (a regular file of at most
@@ -62,13 +68,18 @@ public:
 
     const FirmwareHeader& header() const { return header_; }
     std::size_t count() const { return lines_.size(); }
-    const std::string& text(std::size_t index) const { return texts_[index]; }
+    std::string_view text(std::size_t index) const {
+        return std::string_view(plaintext_).substr(spans_[index].offset, spans_[index].length);
+    }
     const FirmwareLine& line(std::size_t index) const { return lines_[index]; }
 
 private:
     FirmwareFile() = default;
 
-    std::vector<std::string> texts_;
+    // The plaintext up to its zero padding, and its lines as spans: one
+    // buffer for the whole text instead of one string per line.
+    std::string plaintext_;
+    std::vector<LineSpan> spans_;
     std::vector<FirmwareLine> lines_;
     FirmwareHeader header_;
     bool hasData_ = false;

@@ -16,6 +16,35 @@ using namespace record_layout;
 // The length in data bytes each record type must have; data records any.
 constexpr std::array<int, kLastKnownType + 1> kTypeDataLength = {-1, 0, 2, 4, 2, 4};
 
+constexpr std::uint8_t kNotADigit = 0xFF;
+
+// hex::digitValue as a table, for the digits of every record line.
+constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    for (std::size_t character = 0; character < values.size(); ++character) {
+        const int value = hex::digitValue(static_cast<char>(character));
+        values[character] = value < 0 ? kNotADigit : static_cast<std::uint8_t>(value);
+    }
+    return values;
+}();
+
+// A record's bytes while it is checked, without a heap allocation: at most
+// 63 of them fit a record line.
+class RecordBytes {
+public:
+    explicit RecordBytes(std::size_t size) : size_(size) {}
+    std::size_t size() const { return size_; }
+    std::uint8_t& operator[](std::size_t index) { return bytes_[index]; }
+    std::uint8_t operator[](std::size_t index) const { return bytes_[index]; }
+    std::uint8_t back() const { return bytes_[size_ - 1]; }
+    const std::uint8_t* begin() const { return bytes_.data(); }
+    const std::uint8_t* end() const { return bytes_.data() + size_; }
+
+private:
+    std::array<std::uint8_t, kMaxDataLineLength / 2> bytes_{};
+    std::size_t size_;
+};
+
 std::string hexByte(std::uint8_t value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%.2x", value);
@@ -68,19 +97,22 @@ void readRecord(std::string_view text, FirmwareLine& line) {
     if (record.empty() || record.front() != kRecordMark) {
         throw FirmwareError("a line with \":\" must be an Intel HEX record, starting with \":\"");
     }
+    // The digits' values; a record line has at most 126 digits.
+    std::array<std::uint8_t, kMaxDataLineLength> digitValues;
     for (std::size_t index = 1; index < record.size(); ++index) {
-        if (hex::digitValue(record[index]) < 0) {
+        const std::uint8_t value = kDigitValues[static_cast<unsigned char>(record[index])];
+        if (value == kNotADigit) {
             throw FirmwareError("record " + characterText(record, index) + " is not a hexadecimal digit");
         }
+        digitValues[index - 1] = value;
     }
     const std::size_t digits = record.size() - 1;
     if (digits % 2 != 0) {
         throw FirmwareError("record has an odd number of hexadecimal digits (" + std::to_string(digits) + ")");
     }
-    std::vector<std::uint8_t> bytes(digits / 2);
+    RecordBytes bytes(digits / 2);
     for (std::size_t index = 0; index < bytes.size(); ++index) {
-        bytes[index] = static_cast<std::uint8_t>(hex::digitValue(record[1 + 2 * index]) * 16 +
-                                                 hex::digitValue(record[2 + 2 * index]));
+        bytes[index] = static_cast<std::uint8_t>(digitValues[2 * index] << 4 | digitValues[2 * index + 1]);
     }
     if (bytes.size() < kFramingBytes) {
         throw FirmwareError("record holds " + std::to_string(bytes.size()) + " bytes, fewer than the " +
@@ -117,7 +149,7 @@ void readRecord(std::string_view text, FirmwareLine& line) {
         throw FirmwareError("record longer than " + std::to_string(kMaxDataBytes) + " data bytes");
     }
     line.isData = true;
-    line.recordBytes = std::move(bytes);
+    line.recordBytes.assign(bytes.begin(), bytes.end());
 }
 
 }  // namespace

@@ -204,6 +204,23 @@ TEST(FirmwareFileFromPlaintext, RefusesTheFirstMalformedLineNamingItAndWhy) {
     }
 }
 
+// With faults on several lines the first of them is named, whatever the
+// kinds of fault; a line's first unprintable character is named.
+TEST(FirmwareFileFromPlaintext, NamesTheFirstFaultyLineAmongSeveral) {
+    const std::string header = "@0A01SVA-1509\r\n" + dataRecord(4) + "\r\n";
+    const std::string badChecksum = ":0400100001020304E3";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {header + badChecksum + "\r\n" + dataRecord(4, 0x100) + "\r\nx\ty\r\n",
+         "firmware line 2: record checksum 0xe3 does not match its bytes (0xe2 expected)"},
+        {header + "x\ty\r\n" + badChecksum + "\r\n", "firmware line 2: character 2 (0x09) is not printable ASCII"},
+        {header + "ab\x01\x02\r\n\x03\r\n", "firmware line 2: character 3 (0x01) is not printable ASCII"},
+        {header + "\r\n\r\n\x80\r", "firmware line 4: character 1 (0x80) is not printable ASCII"},
+    };
+    for (const auto& [plaintext, message] : cases) {
+        EXPECT_EQ(errorOf([&plaintext = plaintext] { FirmwareFile::fromPlaintext(plaintext); }), message);
+    }
+}
+
 // An image above 64 KiB loses its extended addresses on the way to the boot
 // loader: accepted while its records stay apart, refused where they collide,
 // also when a record runs over the top of the address space.
