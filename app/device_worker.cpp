@@ -131,6 +131,9 @@ void DeviceWorker::build(char decimalSeparator) {
     controller_ = std::make_unique<StoppableController>(backend_.controller(), stopDevices_);
     core_ = std::make_unique<firmware::ServoProgrammer>(*controller_, backend_.pause(), frontEnd_->frontEnd(),
                                                         decimalSeparator, backend_.randomBytes());
+    // A large firmware file takes milliseconds to check: not on a processor
+    // the window may need meanwhile.
+    core_->update.setFileLoadRunner(runAtLowestPriority);
     // An adapter found but not opened because access was denied is said in
     // the log, with the fix the first time.
     core_->afterArrival = [this] {

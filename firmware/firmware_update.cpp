@@ -7,6 +7,7 @@
 
 #include "common/open_values.h"
 #include "common/path_text.h"
+#include "firmware/firmware_error.h"
 #include "firmware/firmware_file.h"
 #include "firmware/firmware_header.h"
 #include "firmware/firmware_key.h"
@@ -134,7 +135,17 @@ void FirmwareUpdate::imgUPFClick() {
     }
     // Every line is checked here, before the challenge: a damaged file ends
     // the command (FirmwareError) before anything is erased.
-    const FirmwareFile file = FirmwareFile::load(pathFromText(*chosen), firmwareKeySetting(), xs1_);
+    std::optional<FirmwareFile> loaded;
+    const auto load = [&] { loaded.emplace(FirmwareFile::load(pathFromText(*chosen), firmwareKeySetting(), xs1_)); };
+    if (loadRunner_) {
+        loadRunner_(load);
+        if (!loaded) {
+            throw FirmwareError("firmware file " + *chosen + " was not loaded");
+        }
+    } else {
+        load();
+    }
+    const FirmwareFile& file = *loaded;
     if (fileLoaded_) {
         fileLoaded_(file);
     }

@@ -89,6 +89,14 @@ public:
         fileLoaded_ = std::move(observer);
     }
 
+    // Runs the loading and checking of the chosen file, work without any
+    // exchange with the adapter, and returns when it is done, passing on
+    // what it throws. A front end whose device thread shares the processor
+    // with a window runs it on a thread of lower priority, so that a large
+    // file does not hold up the window. Empty: on the caller's thread.
+    using WorkRunner = std::function<void(const std::function<void()>& work)>;
+    void setFileLoadRunner(WorkRunner runner) { loadRunner_ = std::move(runner); }
+
     // The closing exchange: when the adapter is ready, command 131 with the
     // closing pattern, then (still ready) one reply byte, read and ignored.
     void FinishUpdate();
@@ -113,6 +121,7 @@ private:
     RandomByteSource random_;
     cipher::TXAes xs1_;
     std::function<void(const FirmwareFile&)> fileLoaded_;
+    WorkRunner loadRunner_;
 
     UpdateMask updateMask_{};
     std::array<std::uint8_t, update_exchange::kBootModelSize> bootModel_{};

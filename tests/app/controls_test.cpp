@@ -1,10 +1,13 @@
 // How the window's controls behave: spin edits, check box handlers, the
 // message log, dragging, the side bar and the links.
 
+#include <stdexcept>
 #include <thread>
 
 #if defined(__linux__)
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 #include <QApplication>
@@ -81,6 +84,24 @@ TEST(BackgroundThreadTest, GivesWayToTheGuiThread) {
     helper.join();
     EXPECT_EQ(policy, SCHED_BATCH);
     EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+}
+
+// Work run at the lowest priority runs on a thread of nice 19 and is over
+// when the call returns; what it throws reaches the caller, whose own
+// priority stays as it was.
+TEST(BackgroundThreadTest, RunsWorkAtTheLowestPriorityAndPassesOnItsErrors) {
+    const int callerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    int workNice = -100;
+    pid_t workThread = 0;
+    runAtLowestPriority([&] {
+        workThread = gettid();
+        workNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    });
+    EXPECT_EQ(workNice, 19);
+    EXPECT_NE(workThread, 0);
+    EXPECT_NE(workThread, gettid());
+    EXPECT_THROW(runAtLowestPriority([] { throw std::runtime_error("damaged"); }), std::runtime_error);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), callerNice);
 }
 #endif
 

@@ -6,11 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cipher/txaes.h"
@@ -607,6 +609,70 @@ TEST_F(FirmwareUpdateTest, DamagedFileEndsTheCommandBeforeTheChallengeAndAnyEras
         EXPECT_THAT(rig.log.lines, ElementsAre("Boot Version:V1.3"));
         EXPECT_FALSE(rig.tmr1.active);
         EXPECT_THAT(temp.entriesExcept({"input"}), IsEmpty());
+    }
+}
+
+// A front end may run the file's load elsewhere (the window: on a thread of
+// low priority). The update is the same, a damaged file's error reaches the
+// caller all the same, and a runner that never ran the load cannot start a
+// transfer.
+TEST_F(FirmwareUpdateTest, AFileLoadRunnerChangesNothingTheAdapterSees) {
+    enum class Runner { None, OwnThread, NeverRuns };
+    struct RunnerCase {
+        const char* name;
+        Runner runner;
+        std::string plaintext;
+        std::string message;  // empty: success
+    };
+    const std::string damaged = "@0A01SVA-1509\r\n:0400100001020304E3\r\n";  // checksum 0xE2
+    const std::vector<RunnerCase> cases = {
+        {"on the caller's thread", Runner::None, kFirmware, ""},
+        {"on a thread of its own", Runner::OwnThread, kFirmware, ""},
+        {"damaged, on the caller's thread", Runner::None, damaged, "firmware line 1: record checksum"},
+        {"damaged, on a thread of its own", Runner::OwnThread, damaged, "firmware line 1: record checksum"},
+        {"a runner that does not run the load", Runner::NeverRuns, kFirmware, "was not loaded"},
+    };
+    std::optional<std::vector<link::Report>> directRequests;
+    for (const RunnerCase& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        UpdateRig rig({}, countingRandomBytes(7));
+        rig.attachAndIdentify();
+        rig.files.path = sfw(testCase.plaintext);
+        int runs = 0;
+        if (testCase.runner == Runner::OwnThread) {
+            rig.update.setFileLoadRunner([&runs](const std::function<void()>& work) {
+                ++runs;
+                std::exception_ptr error;
+                std::thread thread([&] {
+                    try {
+                        work();
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                });
+                thread.join();
+                if (error) std::rethrow_exception(error);
+            });
+        } else if (testCase.runner == Runner::NeverRuns) {
+            rig.update.setFileLoadRunner([&runs](const std::function<void()>&) { ++runs; });
+        }
+        std::string message;
+        try {
+            rig.update.imgUPFClick();
+        } catch (const FirmwareError& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(runs, testCase.runner == Runner::None ? 0 : 1);
+        if (testCase.message.empty()) {
+            EXPECT_EQ(message, "");
+            ASSERT_EQ(rig.log.lines.back(), "Success Update!");
+            if (!directRequests) directRequests = rig.adapter.requests();
+            EXPECT_EQ(rig.adapter.requests(), *directRequests);
+        } else {
+            EXPECT_THAT(message, ::testing::HasSubstr(testCase.message));
+            EXPECT_THAT(commandsOf(rig.adapter), ElementsAre(kBootQuery)) << "no challenge, erase or closing";
+            EXPECT_THAT(rig.log.lines, ElementsAre("Boot Version:V1.3"));
+        }
     }
 }
 
