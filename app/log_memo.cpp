@@ -161,6 +161,13 @@ void MemoLog::clear() { memo_.clearLines(); }
 
 void MemoLog::deleteLastLine() { memo_.deleteLastLine(); }
 
+void MemoLog::replaceLastLines(std::size_t deletes, const std::vector<std::string>& appended) {
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(appended.size()));
+    for (const std::string& line : appended) lines << QString::fromStdString(line);
+    memo_.replaceLastLines(deletes, lines);
+}
+
 void MemoLog::repaint() { memo_.repaintNow(); }
 
 }  // namespace ps::app

@@ -10,7 +10,10 @@
 //
 // MemoLog presents the memo to the link core as its MessageLog.
 
+#include <cstddef>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <QPlainTextEdit>
 #include <QStringList>
@@ -67,9 +70,8 @@ public:
     void appendLine(const std::string& line) override;
     void clear() override;
     void deleteLastLine() override;
+    void replaceLastLines(std::size_t deletes, const std::vector<std::string>& appended) override;
     void repaint() override;
-
-    LogMemo& memo() { return memo_; }
 
 private:
     LogMemo& memo_;

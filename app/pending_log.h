@@ -15,8 +15,6 @@
 
 namespace ps::app {
 
-class LogMemo;
-
 class PendingLog {
 public:
     void appendLine(std::string line);
@@ -24,9 +22,8 @@ public:
     void clear();
 
     bool empty() const { return !clear_ && deletes_ == 0 && appended_.empty(); }
-    // Applies the net effect to `log`.
+    // Applies the net effect to `log`, as one change where the log can.
     void applyTo(link::MessageLog& log) const;
-    void applyTo(LogMemo& memo) const;
 
 private:
     bool clear_ = false;

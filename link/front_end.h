@@ -2,7 +2,9 @@
 // What the link core asks of its front end (the main window, the command line,
 // test recorders). Calls come on the core's thread and return at once.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace ps::link {
 
@@ -13,6 +15,13 @@ public:
     virtual void appendLine(const std::string& line) = 0;
     virtual void clear() = 0;
     virtual void deleteLastLine() = 0;
+    // Deletes `deletes` lines from the end, then appends `appended`: the
+    // same as those calls one by one. A log that can make it one change of
+    // its text (laid out and drawn once) does so.
+    virtual void replaceLastLines(std::size_t deletes, const std::vector<std::string>& appended) {
+        for (std::size_t line = 0; line < deletes; ++line) deleteLastLine();
+        for (const std::string& line : appended) appendLine(line);
+    }
     // Shows the log's current content now (a long command keeps the thread).
     virtual void repaint() {}
 };
