@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/hex_text.h"
 #include "firmware/firmware_error.h"
@@ -27,23 +29,6 @@ constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
     }
     return values;
 }();
-
-// A record's bytes while it is checked, without a heap allocation: at most
-// 63 of them fit a record line.
-class RecordBytes {
-public:
-    explicit RecordBytes(std::size_t size) : size_(size) {}
-    std::size_t size() const { return size_; }
-    std::uint8_t& operator[](std::size_t index) { return bytes_[index]; }
-    std::uint8_t operator[](std::size_t index) const { return bytes_[index]; }
-    std::uint8_t back() const { return bytes_[size_ - 1]; }
-    const std::uint8_t* begin() const { return bytes_.data(); }
-    const std::uint8_t* end() const { return bytes_.data() + size_; }
-
-private:
-    std::array<std::uint8_t, kMaxDataLineLength / 2> bytes_{};
-    std::size_t size_;
-};
 
 std::string hexByte(std::uint8_t value) {
     char text[8];
@@ -110,7 +95,7 @@ void readRecord(std::string_view text, FirmwareLine& line) {
     if (digits % 2 != 0) {
         throw FirmwareError("record has an odd number of hexadecimal digits (" + std::to_string(digits) + ")");
     }
-    RecordBytes bytes(digits / 2);
+    std::vector<std::uint8_t> bytes(digits / 2);
     for (std::size_t index = 0; index < bytes.size(); ++index) {
         bytes[index] = static_cast<std::uint8_t>(digitValues[2 * index] << 4 | digitValues[2 * index + 1]);
     }
@@ -149,7 +134,7 @@ void readRecord(std::string_view text, FirmwareLine& line) {
         throw FirmwareError("record longer than " + std::to_string(kMaxDataBytes) + " data bytes");
     }
     line.isData = true;
-    line.recordBytes.assign(bytes.begin(), bytes.end());
+    line.recordBytes = std::move(bytes);
 }
 
 }  // namespace
