@@ -139,11 +139,11 @@ void FirmwareUpdate::imgUPFClick() {
     const auto load = [&] { loaded.emplace(FirmwareFile::load(pathFromText(*chosen), firmwareKeySetting(), xs1_)); };
     if (loadRunner_) {
         loadRunner_(load);
-        if (!loaded) {
-            throw FirmwareError("firmware file " + *chosen + " was not loaded");
-        }
     } else {
         load();
+    }
+    if (!loaded) {
+        throw FirmwareError("firmware file " + *chosen + " was not loaded");
     }
     const FirmwareFile& file = *loaded;
     if (fileLoaded_) {

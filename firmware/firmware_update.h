@@ -96,6 +96,7 @@ public:
     // file does not hold up the window. Empty: on the caller's thread.
     using WorkRunner = std::function<void(const std::function<void()>& work)>;
     void setFileLoadRunner(WorkRunner runner) { loadRunner_ = std::move(runner); }
+    const WorkRunner& fileLoadRunner() const { return loadRunner_; }
 
     // The closing exchange: when the adapter is ready, command 131 with the
     // closing pattern, then (still ready) one reply byte, read and ignored.

@@ -12,6 +12,11 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -409,6 +414,27 @@ TEST_F(DeviceWorkerTest, TheAdapterIsLookedForAfterTheWindowsFirstFrame) {
     EXPECT_EQ(form->cxm1->lines(),
               (QStringList{QStringLiteral("Info:USB Servo Adapter V1.3"), QStringLiteral("Adapter plug-in!")}));
 }
+
+#if defined(__linux__)
+// The window's worker has the firmware file loaded and checked on a thread
+// of the lowest priority, not on its own thread nor on the GUI thread.
+TEST_F(DeviceWorkerTest, TheFirmwareFileIsLoadedAtTheLowestPriority) {
+    createWindow(sim::SimState{});
+    settle();
+    firmware::ServoProgrammer* core = form->deviceWorker().core();
+    ASSERT_NE(core, nullptr);
+    const firmware::FirmwareUpdate::WorkRunner& runner = core->update.fileLoadRunner();
+    ASSERT_TRUE(runner);
+    int loadNice = -100;
+    pid_t loadThread = 0;
+    runner([&] {
+        loadThread = gettid();
+        loadNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    });
+    EXPECT_EQ(loadNice, 19);
+    EXPECT_NE(loadThread, gettid());
+}
+#endif
 
 TEST_F(DeviceWorkerTest, APollTickThatChangesNothingLeavesTheEditorControlsAlone) {
     createWindow(sim::SimState{});
