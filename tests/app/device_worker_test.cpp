@@ -8,14 +8,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,6 +23,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include "app/background_thread.h"
 #include "app/corner_button.h"
 #include "app/device_worker.h"
 #include "app/image_button.h"
@@ -415,26 +412,18 @@ TEST_F(DeviceWorkerTest, TheAdapterIsLookedForAfterTheWindowsFirstFrame) {
               (QStringList{QStringLiteral("Info:USB Servo Adapter V1.3"), QStringLiteral("Adapter plug-in!")}));
 }
 
-#if defined(__linux__)
-// The window's worker has the firmware file loaded and checked on a thread
-// of the lowest priority, not on its own thread nor on the GUI thread.
+// The window's worker has the firmware file loaded and checked at the lowest
+// priority (runAtLowestPriority, tested on its own), not on its own thread.
 TEST_F(DeviceWorkerTest, TheFirmwareFileIsLoadedAtTheLowestPriority) {
     createWindow(sim::SimState{});
     settle();
     firmware::ServoProgrammer* core = form->deviceWorker().core();
     ASSERT_NE(core, nullptr);
-    const firmware::FirmwareUpdate::WorkRunner& runner = core->update.fileLoadRunner();
-    ASSERT_TRUE(runner);
-    int loadNice = -100;
-    pid_t loadThread = 0;
-    runner([&] {
-        loadThread = gettid();
-        loadNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-    });
-    EXPECT_EQ(loadNice, 19);
-    EXPECT_NE(loadThread, gettid());
+    using Runner = void (*)(const std::function<void()>&);
+    const Runner* runner = core->update.fileLoadRunner().target<Runner>();
+    ASSERT_NE(runner, nullptr);
+    EXPECT_EQ(*runner, &runAtLowestPriority);
 }
-#endif
 
 TEST_F(DeviceWorkerTest, APollTickThatChangesNothingLeavesTheEditorControlsAlone) {
     createWindow(sim::SimState{});
